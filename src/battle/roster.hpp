@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace atb::battle {
+
+// One unit on the field. Its name and base countdown are fixed when it is entered; only its
+// current countdown changes during the battle.
+class Unit {
+ public:
+  Unit(std::string name, std::int32_t countdown)
+      : nameOfUnit_(std::move(name)), unitATBVal_(countdown), baseATBVal_(countdown) {}
+
+  [[nodiscard]] const std::string& nameOfUnit() const { return nameOfUnit_; }
+  [[nodiscard]] std::int32_t unitATBVal() const { return unitATBVal_; }
+  [[nodiscard]] std::int32_t baseATBVal() const { return baseATBVal_; }
+
+  void setUnitATBVal(std::int32_t value) { unitATBVal_ = value; }
+  void setBackToBase() { unitATBVal_ = baseATBVal_; }
+
+  // One step of the countdown. Values below 0 stay put, so ticking never goes under -1 by
+  // itself and can never overflow.
+  void tick();
+
+  // Due once the countdown has run out.
+  [[nodiscard]] bool isDue() const { return unitATBVal_ <= 0; }
+
+ private:
+  std::string nameOfUnit_;
+  std::int32_t unitATBVal_;
+  std::int32_t baseATBVal_;
+};
+
+// Slot j of the roster is element j. A slot number is a position: ordering moves whole units
+// between slots.
+using Roster = std::vector<Unit>;
+
+}  // namespace atb::battle

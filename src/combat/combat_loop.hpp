@@ -1,0 +1,12 @@
+#pragma once
+
+#include "battle/state.hpp"
+#include "console/dialogue.hpp"
+
+namespace atb::combat {
+
+// Runs passes over the roster until one completes after the battle-over question was answered
+// "Yes". False when the input ended first.
+[[nodiscard]] bool runCombatLoop(console::Dialogue& dialogue, battle::BattleState& state);
+
+}  // namespace atb::combat

@@ -1,0 +1,59 @@
+#include "combat/setup.hpp"
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+
+#include "combat/turn_header.hpp"
+
+namespace atb::combat {
+
+namespace {
+
+constexpr std::int32_t largest = std::numeric_limits<std::int32_t>::max();
+// The lowest typed value whose countdown, 100 minus the value, still fits in 32 bits.
+constexpr std::int32_t lowestATBValue = battle::defaultRoundSubtractor - largest;
+
+}  // namespace
+
+bool runSetup(console::Dialogue& dialogue, battle::BattleState& state) {
+  state.turnNumber = 1;
+  dialogue.say({"How many units on field? "}, 1);
+  const std::optional<std::int32_t> count =
+      dialogue.readIntegerWithin(1, largest, [](std::int32_t typed) {
+        return std::to_string(typed) + " is too few units; type a unit count of 1 or more.";
+      });
+  if (!count) {
+    return false;
+  }
+  state.slotNumber = *count;
+
+  // The roster grows as units are typed: the count alone may be far larger than what follows.
+  for (std::int32_t x = 0; x < state.slotNumber; ++x) {
+    dialogue.say({"Slot: ", x, " -------  ", "Unit Name: "}, 0);
+    std::optional<std::string> nameEntered = dialogue.readWord();
+    if (!nameEntered) {
+      return false;
+    }
+    dialogue.say({"ATB Value: "}, 2);
+    const std::optional<std::int32_t> enteredATBVal =
+        dialogue.readIntegerWithin(lowestATBValue, largest, [](std::int32_t typed) {
+          return "an ATB value of " + std::to_string(typed) +
+                 " is too low to count down from; type " + std::to_string(lowestATBValue) +
+                 " or more.";
+        });
+    if (!enteredATBVal) {
+      return false;
+    }
+    const std::int32_t nextActionCountdown = battle::defaultRoundSubtractor - *enteredATBVal;
+    const battle::Unit& unit = state.roster.emplace_back(std::move(*nameEntered), nextActionCountdown);
+    dialogue.say({unit.nameOfUnit(), " has ", nextActionCountdown, " ATB until action."}, 2);
+  }
+
+  dialogue.say({"Units and ATB values entered. Beginning Combat."}, 2);
+  printTurnHeader(dialogue, state.turnNumber);
+  return true;
+}
+
+}  // namespace atb::combat

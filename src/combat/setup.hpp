@@ -1,0 +1,12 @@
+#pragma once
+
+#include "battle/state.hpp"
+#include "console/dialogue.hpp"
+
+namespace atb::combat {
+
+// Asks for the units on the field and fills the roster, then announces turn 1. False when the
+// input ended first.
+[[nodiscard]] bool runSetup(console::Dialogue& dialogue, battle::BattleState& state);
+
+}  // namespace atb::combat

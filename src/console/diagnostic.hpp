@@ -1,0 +1,12 @@
+#pragma once
+
+#include <iosfwd>
+#include <string_view>
+
+namespace atb::console {
+
+// The one way a diagnostic reaches the user: "atb-tracker: " + message + line end, on the
+// error stream, flushed at once so it shows beside the dialogue it is about.
+void writeDiagnostic(std::ostream& err, std::string_view message);
+
+}  // namespace atb::console

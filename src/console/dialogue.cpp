@@ -1,0 +1,68 @@
+#include "console/dialogue.hpp"
+
+#include <iostream>
+
+#include "console/diagnostic.hpp"
+#include "console/integer.hpp"
+
+namespace atb::console {
+
+Dialogue::Dialogue(std::istream& in, std::ostream& out, std::ostream& err)
+    : input_(in), output_(out), err_(err) {}
+
+void Dialogue::say(std::initializer_list<Piece> pieces, int lineEnds) {
+  for (const Piece& piece : pieces) {
+    output_.write(piece.text());
+  }
+  output_.endLines(lineEnds);
+}
+
+std::optional<std::string> Dialogue::readWord() {
+  output_.flush();
+  if (!input_.skipWhiteSpace()) {
+    return std::nullopt;
+  }
+  std::string word;
+  input_.takeWordInto(word);
+  return word;
+}
+
+std::optional<std::int32_t> Dialogue::readInteger() {
+  output_.flush();
+  while (input_.skipWhiteSpace()) {
+    std::string text;
+    if (input_.peek() == '+' || input_.peek() == '-') {
+      text.push_back(static_cast<char>(input_.peek()));
+      input_.advance();
+    }
+    if (input_.peek() < 0 || !isDigit(static_cast<unsigned char>(input_.peek()))) {
+      // Not a number at all: the whole word goes, or it would be met again at the next try.
+      input_.takeWordInto(text);
+      diagnose("\"" + text + "\" is not a whole number; type a whole number.");
+      continue;
+    }
+    while (input_.peek() >= 0 && isDigit(static_cast<unsigned char>(input_.peek()))) {
+      text.push_back(static_cast<char>(input_.peek()));
+      input_.advance();
+    }
+    if (const std::optional<std::int32_t> value = parseInteger(text)) {
+      return value;
+    }
+    diagnose("\"" + text +
+             "\" is out of range; type a whole number from -2147483648 to 2147483647.");
+  }
+  return std::nullopt;
+}
+
+void Dialogue::diagnose(std::string_view message) { writeDiagnostic(err_, message); }
+
+void Dialogue::flush() { output_.flush(); }
+
+Dialogue standardDialogue() {
+  // The dialogue flushes by itself; C stdio is never used beside it.
+  std::ios::sync_with_stdio(false);
+  std::cin.tie(nullptr);
+  return Dialogue(std::cin, std::cout, std::cerr);
+}
+
+}  // namespace atb::console

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/input.hpp"
+#include "console/output.hpp"
+
+namespace atb::console {
+
+// The only way in or out of the program: prompts and reports to the output stream, words and
+// integers from the input stream, diagnostics to the error stream. Any streams will do, so a
+// whole battle can run on in-memory text.
+//
+// Every read flushes the output first and yields nothing once the input has ended.
+class Dialogue {
+ public:
+  Dialogue(std::istream& in, std::ostream& out, std::ostream& err);
+
+  // Writes the pieces back to back, then `lineEnds` line ends.
+  void say(std::initializer_list<Piece> pieces, int lineEnds);
+
+  // The next run of non-white-space bytes, exactly as typed.
+  [[nodiscard]] std::optional<std::string> readWord();
+
+  // An optional sign and decimal digits; reading stops at the first byte that cannot continue
+  // the number and leaves it unread. Text that is not a number, and numbers outside 32 bits,
+  // are reported and skipped, and the read goes on.
+  [[nodiscard]] std::optional<std::int32_t> readInteger();
+
+  // readInteger, until a value from `lowest` to `highest` comes; each value outside that range
+  // is reported with complaint(value).
+  template <typename Complaint>
+  [[nodiscard]] std::optional<std::int32_t> readIntegerWithin(std::int32_t lowest,
+                                                              std::int32_t highest,
+                                                              Complaint complaint) {
+    while (true) {
+      const std::optional<std::int32_t> value = readInteger();
+      if (!value || (*value >= lowest && *value <= highest)) {
+        return value;
+      }
+      diagnose(complaint(*value));
+    }
+  }
+
+  void diagnose(std::string_view message);
+  void flush();
+
+ private:
+  Input input_;
+  Output output_;
+  std::ostream& err_;
+};
+
+// A dialogue on the process's standard input, output and error.
+[[nodiscard]] Dialogue standardDialogue();
+
+}  // namespace atb::console

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "battle/roster.hpp"
+#include "console/dialogue.hpp"
+
+namespace atb::console {
+
+// The separator that frames the readings report.
+void printBanner(Dialogue& dialogue);
+
+// Every unit's current countdown with its slot number, in the roster's present order.
+void printReadings(Dialogue& dialogue, const battle::Roster& roster);
+
+}  // namespace atb::console

@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <string_view>
+
+#include "console/dialogue.hpp"
+#include "console/integer.hpp"
+
+namespace {
+
+using atb::console::Dialogue;
+using atb::console::parseInteger;
+
+struct IntegerCase {
+  const char* typed;
+  std::optional<std::int32_t> value;  // empty: the input ends first
+  const char* nextWord;               // what a readWord after it gets; nullptr: nothing left
+  int complaints;                     // diagnostics written on the way
+};
+
+TEST(ReadIntegerTest, ReadsWhatTheRulesSay) {
+  const IntegerCase cases[] = {
+      {"98.5", 98, ".5", 0},                  // stops at the first byte that cannot go on
+      {"+7", 7, nullptr, 0},                  // plus sign
+      {"-0", 0, nullptr, 0},                  // negative zero
+      {"-12 x", -12, "x", 0},                 // minus sign
+      {"12abc", 12, "abc", 0},                // letters right after digits stay unread
+      {" \t\r\n\v\f42", 42, nullptr, 0},      // every kind of white space is skipped
+      {"0000000000000000000000017", 17, nullptr, 0},  // leading zeros, longer than any int
+      {"2147483647", 2147483647, nullptr, 0},         // largest
+      {"-2147483648", INT32_MIN, nullptr, 0},         // smallest
+      {"2147483648 5", 5, nullptr, 1},                // one past the largest, then a good one
+      {"-2147483649 5", 5, nullptr, 1},               // one past the smallest
+      {"99999999999999999999999x 3", 3, nullptr, 2},  // too big, then "x" is no number
+      {"abc 3", 3, nullptr, 1},                       // a word is discarded whole
+      {"- 4", 4, nullptr, 1},                         // a sign alone
+      {"+-3 1", 1, nullptr, 1},                       // two signs
+      {".5 2", 2, nullptr, 1},                        // no digit before the point
+      {"", std::nullopt, nullptr, 0},                 // empty input
+      {" \n\t ", std::nullopt, nullptr, 0},           // only white space
+      {"-", std::nullopt, nullptr, 1},                // a sign and then the end
+      {"abc", std::nullopt, nullptr, 1},              // a word and then the end
+      {"2147483648", std::nullopt, nullptr, 1},       // out of range and then the end
+  };
+  for (const IntegerCase& c : cases) {
+    SCOPED_TRACE(std::string("typed: \"") + c.typed + "\"");
+    std::istringstream in{std::string(c.typed)};
+    std::ostringstream out;
+    std::ostringstream err;
+    Dialogue dialogue(in, out, err);
+
+    EXPECT_EQ(dialogue.readInteger(), c.value);
+    const std::optional<std::string> next = dialogue.readWord();
+    EXPECT_EQ(next.has_value(), c.nextWord != nullptr);
+    if (next && c.nextWord) {
+      EXPECT_EQ(*next, c.nextWord);
+    }
+    const std::string complaints = err.str();
+    int lines = 0;
+    for (std::size_t at = complaints.find("atb-tracker: "); at != std::string::npos;
+         at = complaints.find("atb-tracker: ", at + 1)) {
+      ++lines;
+    }
+    EXPECT_EQ(lines, c.complaints) << complaints;
+    EXPECT_EQ(out.str(), "");  // reading never writes to the dialogue
+  }
+}
+
+TEST(ReadIntegerTest, ComplaintsNameWhatWasTypedAndWhatIsWanted) {
+  std::istringstream in("abc +x 2147483648 -2147483649 7");
+  std::ostringstream out;
+  std::ostringstream err;
+  Dialogue dialogue(in, out, err);
+  EXPECT_EQ(dialogue.readInteger(), 7);
+  EXPECT_EQ(err.str(),
+            "atb-tracker: \"abc\" is not a whole number; type a whole number.\n"
+            "atb-tracker: \"+x\" is not a whole number; type a whole number.\n"
+            "atb-tracker: \"2147483648\" is out of range; type a whole number from -2147483648 "
+            "to 2147483647.\n"
+            "atb-tracker: \"-2147483649\" is out of range; type a whole number from "
+            "-2147483648 to 2147483647.\n");
+}
+
+TEST(ReadIntegerWithinTest, RereadsUntilTheValueFits) {
+  std::istringstream in("-1 3 9 2");
+  std::ostringstream out;
+  std::ostringstream err;
+  Dialogue dialogue(in, out, err);
+  EXPECT_EQ(dialogue.readIntegerWithin(0, 2, [](std::int32_t v) { return std::to_string(v); }),
+            2);
+  EXPECT_EQ(err.str(), "atb-tracker: -1\natb-tracker: 3\natb-tracker: 9\n");
+}
+
+struct WordCase {
+  std::string typed;
+  std::optional<std::string> word;
+  std::optional<std::string> nextWord;
+};
+
+TEST(ReadWordTest, ReadsOneRunOfNonWhiteSpaceAsTyped) {
+  const WordCase cases[] = {
+      {"Vex", "Vex", std::nullopt},
+      {"   Iron Golem", "Iron", "Golem"},                         // a name is one word
+      {"\r\nVex\r\nKol\r\n", "Vex", "Kol"},                       // CRLF line ends
+      {"\tVex\t\vKol", "Vex", "Kol"},                             // tabs and vertical tabs
+      {"\xC3\x89lo\xC3\xAFse x", "\xC3\x89lo\xC3\xAFse", "x"},    // UTF-8 kept byte for byte
+      {"\xA0\x85 x", "\xA0\x85", "x"},                            // high bytes are not white space
+      {std::string("a\0b c", 5), std::string("a\0b", 3), "c"},    // NUL belongs to the word
+      {"", std::nullopt, std::nullopt},                            // empty input
+      {"\n\n  \f", std::nullopt, std::nullopt},                    // only white space
+  };
+  for (const WordCase& c : cases) {
+    SCOPED_TRACE("typed: \"" + c.typed + "\"");
+    std::istringstream in(c.typed);
+    std::ostringstream out;
+    std::ostringstream err;
+    Dialogue dialogue(in, out, err);
+    EXPECT_EQ(dialogue.readWord(), c.word);
+    EXPECT_EQ(dialogue.readWord(), c.nextWord);
+    EXPECT_EQ(err.str(), "");
+  }
+}
+
+struct ParseCase {
+  std::string_view text;
+  std::optional<std::int32_t> value;
+};
+
+TEST(ParseIntegerTest, AcceptsOnlyASignAndDigitsThatFit) {
+  const ParseCase cases[] = {
+      {"0", 0},
+      {"+7", 7},
+      {"-0", 0},
+      {"007", 7},
+      {"2147483647", 2147483647},
+      {"-2147483648", INT32_MIN},
+      {"2147483648", std::nullopt},   // one too many
+      {"-2147483649", std::nullopt},  // one too few
+      {"", std::nullopt},             // nothing
+      {"-", std::nullopt},            // a sign alone
+      {"+-1", std::nullopt},          // two signs
+      {"1a", std::nullopt},           // trailing text
+      {" 1", std::nullopt},           // leading blank
+  };
+  for (const ParseCase& c : cases) {
+    EXPECT_EQ(parseInteger(c.text), c.value) << '"' << c.text << '"';
+  }
+}
+
+// Counts flushes, to check that prompts are pushed out before the program waits.
+class FlushCounter : public std::stringbuf {
+ public:
+  int flushes = 0;
+
+ protected:
+  int sync() override {
+    ++flushes;
+    return std::stringbuf::sync();
+  }
+};
+
+TEST(DialogueFlushTest, FlushesAtLineEndsAndBeforeEveryRead) {
+  FlushCounter counter;
+  std::ostream out(&counter);
+  std::istringstream in("Vex 5");
+  std::ostringstream err;
+  Dialogue dialogue(in, out, err);
+
+  dialogue.say({"Unit Name: "}, 0);
+  EXPECT_EQ(counter.flushes, 0);  // no line end yet
+  ASSERT_TRUE(dialogue.readWord());
+  EXPECT_EQ(counter.flushes, 1);  // the prompt is out before the read
+  dialogue.say({"ATB Value: "}, 2);
+  EXPECT_EQ(counter.flushes, 2);
+  ASSERT_TRUE(dialogue.readInteger());
+  EXPECT_EQ(counter.flushes, 3);
+  EXPECT_EQ(counter.str(), "Unit Name: ATB Value: \n\n");
+}
+
+}  // namespace
