@@ -47,7 +47,8 @@ bool runSetup(console::Dialogue& dialogue, battle::BattleState& state) {
       return false;
     }
     const std::int32_t nextActionCountdown = battle::defaultRoundSubtractor - *enteredATBVal;
-    const battle::Unit& unit = state.roster.emplace_back(std::move(*nameEntered), nextActionCountdown);
+    const battle::Unit& unit =
+        state.roster.emplace_back(std::move(*nameEntered), nextActionCountdown);
     dialogue.say({unit.nameOfUnit(), " has ", nextActionCountdown, " ATB until action."}, 2);
   }
 

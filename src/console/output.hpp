@@ -10,6 +10,10 @@
 
 namespace atb::console {
 
+// bool and char are not numbers in a message.
+template <typename T>
+concept PrintableInteger = std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, char>;
+
 // One piece of a message: literal text, a unit name, or an integer in plain decimal.
 class Piece {
  public:
@@ -17,13 +21,12 @@ class Piece {
   Piece(std::string_view text) : text_(text) {}    // NOLINT(google-explicit-constructor)
   Piece(const std::string& text) : text_(text) {}  // NOLINT(google-explicit-constructor)
 
-  template <std::integral Integer>
-    requires(!std::same_as<Integer, bool> && !std::same_as<Integer, char>)
-  Piece(Integer value)  // NOLINT(google-explicit-constructor)
-      : length_(static_cast<std::size_t>(
-            std::to_chars(digits_.data(), digits_.data() + digits_.size(), value).ptr -
-            digits_.data())),
-        isNumber_(true) {}
+  template <PrintableInteger Integer>
+  Piece(Integer value) : isNumber_(true) {  // NOLINT(google-explicit-constructor)
+    const char* const end =
+        std::to_chars(digits_.data(), digits_.data() + digits_.size(), value).ptr;
+    length_ = static_cast<std::size_t>(end - digits_.data());
+  }
 
   [[nodiscard]] std::string_view text() const {
     return isNumber_ ? std::string_view(digits_.data(), length_) : text_;

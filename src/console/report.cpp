@@ -13,8 +13,8 @@ void printReadings(Dialogue& dialogue, const battle::Roster& roster) {
   dialogue.say({"Current Unit ATB Readings: "}, 3);
   for (std::size_t j = 0; j < roster.size(); ++j) {
     const battle::Unit& unit = roster[j];
-    dialogue.say({"Unit Name: ", unit.nameOfUnit(), ". ", " Current ATB Value: ",
-                  unit.unitATBVal(), ". ", " Unit Number: ", j, ". "},
+    dialogue.say({"Unit Name: ", unit.nameOfUnit(), ". ", " Current ATB Value: ", unit.unitATBVal(),
+                  ". ", " Unit Number: ", j, ". "},
                  2);
   }
   printBanner(dialogue);

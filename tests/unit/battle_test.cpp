@@ -16,7 +16,8 @@ using atb::testing::Transcript;
 constexpr const char* inputEnded = "atb-tracker: input ended before the battle concluded.\n";
 
 bool endsWith(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 struct TickCase {
@@ -27,8 +28,13 @@ struct TickCase {
 
 TEST(UnitTest, TicksStopBelowZero) {
   const TickCase cases[] = {
-      {5, 4, false},  {2, 1, false},     {1, 0, true},        {0, -1, true},
-      {-1, -1, true}, {-30, -30, true},  {INT32_MIN, INT32_MIN, true},
+      {5, 4, false},
+      {2, 1, false},
+      {1, 0, true},
+      {0, -1, true},
+      {-1, -1, true},
+      {-30, -30, true},
+      {INT32_MIN, INT32_MIN, true},
       {INT32_MAX, INT32_MAX - 1, false},
   };
   for (const TickCase& c : cases) {
@@ -49,18 +55,18 @@ TEST(BattleTest, ConcludesWithStatusZeroAfterTheFinalLine) {
 
 TEST(BattleTest, EndOfInputAnywhereEndsWithStatusOne) {
   const char* inputs[] = {
-      "",                          // nothing at all
-      "2",                         // after the count
-      "2 Vex",                     // after a name
-      "2 Vex 98",                  // after one unit
-      "1 Solo 100",                // at the first active-unit question
-      "1 Solo 100 No",             // at the saved-action question
-      "1 Solo 100 No Yes",         // at the newest ATB value
-      "1 Solo 100 Yes",            // at the battle-over question
-      "1 Solo 100 No No No",       // at the held slot number
-      "1 Solo 100 No No No 0",     // at the held unit's newest value
-      "1 Solo 100 No No No 0 5",   // at the question about another saved action
-      "1 Solo 100 Yes No Maybe",   // after answers that are neither
+      "",                         // nothing at all
+      "2",                        // after the count
+      "2 Vex",                    // after a name
+      "2 Vex 98",                 // after one unit
+      "1 Solo 100",               // at the first active-unit question
+      "1 Solo 100 No",            // at the saved-action question
+      "1 Solo 100 No Yes",        // at the newest ATB value
+      "1 Solo 100 Yes",           // at the battle-over question
+      "1 Solo 100 No No No",      // at the held slot number
+      "1 Solo 100 No No No 0",    // at the held unit's newest value
+      "1 Solo 100 No No No 0 5",  // at the question about another saved action
+      "1 Solo 100 Yes No Maybe",  // after answers that are neither
   };
   for (const char* input : inputs) {
     const Transcript run = runInMemory(input);

@@ -48,17 +48,21 @@ TEST(OrderingTest, LargestFirstAndTiesKeepTheirOrder) {
   constexpr std::int32_t highest = std::numeric_limits<std::int32_t>::max();
   const OrderingCase cases[] = {
       {"one slot", {{"a", 4}}, {"a"}},
-      {"ties behind a larger value", {{"a", 3}, {"b", 5}, {"c", 5}, {"d", 1}}, {"b", "c", "a", "d"}},
+      {"ties behind a larger value",
+       {{"a", 3}, {"b", 5}, {"c", 5}, {"d", 1}},
+       {"b", "c", "a", "d"}},
       {"all equal", {{"a", 2}, {"b", 2}, {"c", 2}}, {"a", "b", "c"}},
       {"already ordered", {{"a", 9}, {"b", 5}, {"c", -1}}, {"a", "b", "c"}},
       {"reversed", {{"a", -1}, {"b", 0}, {"c", 1}, {"d", 2}}, {"d", "c", "b", "a"}},
       {"paused unit goes first", {{"a", 4}, {"b", 0}, {"c", 777}}, {"c", "a", "b"}},
       {"paused unit behind a larger one", {{"a", 900}, {"b", 777}, {"c", 5}}, {"a", "b", "c"}},
       {"equal to paused and standing before it", {{"a", 777}, {"b", 777}}, {"a", "b"}},
-      {"negatives behind zero and above", {{"a", -5}, {"b", 0}, {"c", -1}, {"d", 3}},
+      {"negatives behind zero and above",
+       {{"a", -5}, {"b", 0}, {"c", -1}, {"d", 3}},
        {"d", "b", "c", "a"}},
       {"extremes of 32 bits", {{"a", lowest}, {"b", highest}, {"c", 0}}, {"b", "c", "a"}},
-      {"ties spread apart", {{"a", 1}, {"b", 7}, {"c", 1}, {"d", 7}, {"e", 1}},
+      {"ties spread apart",
+       {{"a", 1}, {"b", 7}, {"c", 1}, {"d", 7}, {"e", 1}},
        {"b", "d", "a", "c", "e"}},
   };
   for (const OrderingCase& c : cases) {

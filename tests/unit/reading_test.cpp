@@ -24,12 +24,12 @@ struct IntegerCase {
 
 TEST(ReadIntegerTest, ReadsWhatTheRulesSay) {
   const IntegerCase cases[] = {
-      {"98.5", 98, ".5", 0},                  // stops at the first byte that cannot go on
-      {"+7", 7, nullptr, 0},                  // plus sign
-      {"-0", 0, nullptr, 0},                  // negative zero
-      {"-12 x", -12, "x", 0},                 // minus sign
-      {"12abc", 12, "abc", 0},                // letters right after digits stay unread
-      {" \t\r\n\v\f42", 42, nullptr, 0},      // every kind of white space is skipped
+      {"98.5", 98, ".5", 0},                          // stops at the first byte that cannot go on
+      {"+7", 7, nullptr, 0},                          // plus sign
+      {"-0", 0, nullptr, 0},                          // negative zero
+      {"-12 x", -12, "x", 0},                         // minus sign
+      {"12abc", 12, "abc", 0},                        // letters right after digits stay unread
+      {" \t\r\n\v\f42", 42, nullptr, 0},              // every kind of white space is skipped
       {"0000000000000000000000017", 17, nullptr, 0},  // leading zeros, longer than any int
       {"2147483647", 2147483647, nullptr, 0},         // largest
       {"-2147483648", INT32_MIN, nullptr, 0},         // smallest
@@ -90,8 +90,7 @@ TEST(ReadIntegerWithinTest, RereadsUntilTheValueFits) {
   std::ostringstream out;
   std::ostringstream err;
   Dialogue dialogue(in, out, err);
-  EXPECT_EQ(dialogue.readIntegerWithin(0, 2, [](std::int32_t v) { return std::to_string(v); }),
-            2);
+  EXPECT_EQ(dialogue.readIntegerWithin(0, 2, [](std::int32_t v) { return std::to_string(v); }), 2);
   EXPECT_EQ(err.str(), "atb-tracker: -1\natb-tracker: 3\natb-tracker: 9\n");
 }
 
@@ -104,14 +103,14 @@ struct WordCase {
 TEST(ReadWordTest, ReadsOneRunOfNonWhiteSpaceAsTyped) {
   const WordCase cases[] = {
       {"Vex", "Vex", std::nullopt},
-      {"   Iron Golem", "Iron", "Golem"},                         // a name is one word
-      {"\r\nVex\r\nKol\r\n", "Vex", "Kol"},                       // CRLF line ends
-      {"\tVex\t\vKol", "Vex", "Kol"},                             // tabs and vertical tabs
-      {"\xC3\x89lo\xC3\xAFse x", "\xC3\x89lo\xC3\xAFse", "x"},    // UTF-8 kept byte for byte
-      {"\xA0\x85 x", "\xA0\x85", "x"},                            // high bytes are not white space
-      {std::string("a\0b c", 5), std::string("a\0b", 3), "c"},    // NUL belongs to the word
-      {"", std::nullopt, std::nullopt},                            // empty input
-      {"\n\n  \f", std::nullopt, std::nullopt},                    // only white space
+      {"   Iron Golem", "Iron", "Golem"},                       // a name is one word
+      {"\r\nVex\r\nKol\r\n", "Vex", "Kol"},                     // CRLF line ends
+      {"\tVex\t\vKol", "Vex", "Kol"},                           // tabs and vertical tabs
+      {"\xC3\x89lo\xC3\xAFse x", "\xC3\x89lo\xC3\xAFse", "x"},  // UTF-8 kept byte for byte
+      {"\xA0\x85 x", "\xA0\x85", "x"},                          // high bytes are not white space
+      {std::string("a\0b c", 5), std::string("a\0b", 3), "c"},  // NUL belongs to the word
+      {"", std::nullopt, std::nullopt},                         // empty input
+      {"\n\n  \f", std::nullopt, std::nullopt},                 // only white space
   };
   for (const WordCase& c : cases) {
     SCOPED_TRACE("typed: \"" + c.typed + "\"");

@@ -10,7 +10,8 @@ namespace {
 using atb::battle::Roster;
 using atb::console::Dialogue;
 
-constexpr const char* banner = " ********************   --------------   ********************  \n\n";
+constexpr const char* banner =
+    " ********************   --------------   ********************  \n\n";
 
 std::string reportOf(const Roster& roster) {
   std::istringstream in;
@@ -33,10 +34,11 @@ TEST(ReportTest, BannerIsThreePiecesAndTwoLineEnds) {
 TEST(ReportTest, OneSlotReportShowsSlotZero) {
   Roster roster;
   roster.emplace_back("Archer", 17);
-  EXPECT_EQ(reportOf(roster), std::string(banner) +
-                                  "Current Unit ATB Readings: \n\n\n"
-                                  "Unit Name: Archer.  Current ATB Value: 17.  Unit Number: 0. \n\n" +
-                                  banner);
+  EXPECT_EQ(reportOf(roster),
+            std::string(banner) +
+                "Current Unit ATB Readings: \n\n\n"
+                "Unit Name: Archer.  Current ATB Value: 17.  Unit Number: 0. \n\n" +
+                banner);
 }
 
 TEST(ReportTest, RowsFollowThePresentOrderWithSignedValues) {
