@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "battle/ordering.hpp"
 #include "combat/saved_action.hpp"

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "battle/ordering.hpp"
 #include "combat/newest_value.hpp"

@@ -35,16 +35,13 @@ std::optional<std::int32_t> Dialogue::readInteger() {
       text.push_back(static_cast<char>(input_.peek()));
       input_.advance();
     }
-    if (input_.peek() < 0 || !isDigit(static_cast<unsigned char>(input_.peek()))) {
+    if (!input_.nextIsDigit()) {
       // Not a number at all: the whole word goes, or it would be met again at the next try.
       input_.takeWordInto(text);
       diagnose("\"" + text + "\" is not a whole number; type a whole number.");
       continue;
     }
-    while (input_.peek() >= 0 && isDigit(static_cast<unsigned char>(input_.peek()))) {
-      text.push_back(static_cast<char>(input_.peek()));
-      input_.advance();
-    }
+    input_.takeDigitsInto(text);
     if (const std::optional<std::int32_t> value = parseInteger(text)) {
       return value;
     }

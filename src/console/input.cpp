@@ -31,6 +31,18 @@ bool Input::skipWhiteSpace() {
   return false;
 }
 
+bool Input::nextIsDigit() {
+  const int next = peek();
+  return next >= 0 && isDigit(static_cast<unsigned char>(next));
+}
+
+void Input::takeDigitsInto(std::string& digits) {
+  while (nextIsDigit()) {
+    digits.push_back(static_cast<char>(peek()));
+    advance();
+  }
+}
+
 void Input::takeWordInto(std::string& word) {
   for (int next = peek(); next >= 0 && !isWhiteSpace(static_cast<unsigned char>(next));
        next = peek()) {

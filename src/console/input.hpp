@@ -27,8 +27,12 @@ class Input {
   [[nodiscard]] int peek();
   void advance();
 
+  [[nodiscard]] bool nextIsDigit();
+
   // Takes bytes up to the next white space or the end of the input, appending them to `word`.
   void takeWordInto(std::string& word);
+  // Takes the run of decimal digits at the read position, appending them to `digits`.
+  void takeDigitsInto(std::string& digits);
 
  private:
   std::streambuf* bytes_;
