@@ -18,8 +18,7 @@ struct BattleState {
   std::int32_t slotNumber = 0;
   // 64 bits: a script can drive more than 2^31 turns through a pipe, and the count must not wrap.
   std::int64_t turnNumber = 1;
-  // Actions counted this turn; never exceeds slotNumber, because the turn ends as soon as they
-  // meet.
+  // Actions counted this turn; the turn ends as soon as it reaches slotNumber.
   std::int32_t opportunityCount = 0;
   // One flag for the whole roster: at least one unit kept an action that a turn end must settle.
   bool isThereAnActionSaved = false;

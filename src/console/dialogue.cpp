@@ -31,8 +31,8 @@ std::optional<std::int32_t> Dialogue::readInteger() {
   output_.flush();
   while (input_.skipWhiteSpace()) {
     std::string text;
-    if (input_.peek() == '+' || input_.peek() == '-') {
-      text.push_back(static_cast<char>(input_.peek()));
+    if (const int first = input_.peek(); first == '+' || first == '-') {
+      text.push_back(static_cast<char>(first));
       input_.advance();
     }
     if (!input_.nextIsDigit()) {

@@ -14,13 +14,15 @@ struct AnswerCase {
 
 TEST(AnswerTest, OnlyTheExactWordsCount) {
   const AnswerCase cases[] = {
-      {"Yes", true, false},   {"No", false, true}, {"yes", false, false},  // lower case
-      {"YES", false, false},                                               // upper case
-      {"no", false, false},                                                // lower case
-      {"NO", false, false},                                                // upper case
-      {"Y", false, false},                                                 // abbreviation
-      {"N", false, false},                                                 // abbreviation
-      {"Yes.", false, false},                                              // trailing punctuation
+      {"Yes", true, false},    // the one yes
+      {"No", false, true},     // the one no
+      {"yes", false, false},   // lower case
+      {"YES", false, false},   // upper case
+      {"no", false, false},    // lower case
+      {"NO", false, false},    // upper case
+      {"Y", false, false},     // abbreviation
+      {"N", false, false},     // abbreviation
+      {"Yes.", false, false},  // trailing punctuation
       {"Yess", false, false},  // longer word with the answer as prefix
       {"Ye", false, false},    // prefix of the answer
       {"", false, false},      // nothing typed yet
