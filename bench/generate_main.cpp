@@ -1,0 +1,56 @@
+// atb-bench-gen: writes the input of one scripted battle to standard output.
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <iostream>
+#include <string_view>
+
+#include "scripted_battle.hpp"
+
+namespace {
+
+template <typename Integer>
+bool parse(std::string_view text, Integer& value) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size();
+}
+
+int usage() {
+  std::cerr << "usage: atb-bench-gen UNITS TURN-ENDS [SEED] [--actions N] [--countdown C]\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  atb::bench::BattlePlan plan;
+  int positional = 0;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if ((arg == "--actions" || arg == "--countdown") && i + 1 < argc) {
+      const std::string_view value = argv[++i];
+      bool ok = false;
+      if (arg == "--actions") {
+        ok = parse(value, plan.actions.emplace());
+      } else {
+        ok = parse(value, plan.countdown.emplace());
+      }
+      if (!ok) {
+        return usage();
+      }
+    } else if (positional == 0 && parse(arg, plan.units)) {
+      ++positional;
+    } else if (positional == 1 && parse(arg, plan.turnEnds)) {
+      ++positional;
+    } else if (positional == 2 && parse(arg, plan.seed)) {
+      ++positional;
+    } else {
+      return usage();
+    }
+  }
+  if (positional < 2) {
+    return usage();
+  }
+  std::cout << atb::bench::scriptBattle(plan);
+  return std::cout.flush() ? 0 : 1;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace atb::bench {
+
+// What a scripted battle looks like. The fixed policy: every unit gets a distinct name; most
+// units take their action when asked, about one in eight declines it, and of those one in three
+// uses it at once while the rest keep it and are named at the next turn end. A unit that is
+// given a newest value gets its own base countdown back. Every battle-over question is answered
+// "No" until the last turn end, which is answered "Yes".
+struct BattlePlan {
+  std::int32_t units = 10;
+  std::int64_t turnEnds = 3;
+  // When set, the input ends at the action-question after this many have been answered.
+  std::optional<std::int64_t> actions;
+  // When set, every unit counts down from it; otherwise each from 1 to 100 at random.
+  std::optional<std::int32_t> countdown;
+  std::uint64_t seed = 1;
+};
+
+// Plays the planned battle in-process against the tracker's own dialogue, answering each
+// question as it is asked, and returns everything that was typed.
+[[nodiscard]] std::string scriptBattle(const BattlePlan& plan);
+
+}  // namespace atb::bench
