@@ -8,13 +8,16 @@ namespace atb::combat {
 
 int runBattle(console::Dialogue& dialogue) {
   battle::BattleState state;
-  if (!runSetup(dialogue, state) || !runCombatLoop(dialogue, state)) {
-    // Everything asked so far stays visible; there is nothing left to answer it with.
-    dialogue.flush();
+  const bool concluded = runSetup(dialogue, state) && runCombatLoop(dialogue, state);
+  if (concluded) {
+    dialogue.say({"Battle has concluded."}, 2);
+  }
+  // Nothing printed may stay behind in a buffer at exit.
+  dialogue.flush();
+  if (!concluded) {
     dialogue.diagnose("input ended before the battle concluded.");
     return inputEndedEarly;
   }
-  dialogue.say({"Battle has concluded."}, 2);
   return battleConcluded;
 }
 

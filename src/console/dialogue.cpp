@@ -1,5 +1,7 @@
 #include "console/dialogue.hpp"
 
+#include <unistd.h>
+
 #include <iostream>
 
 #include "console/diagnostic.hpp"
@@ -7,8 +9,8 @@
 
 namespace atb::console {
 
-Dialogue::Dialogue(std::istream& in, std::ostream& out, std::ostream& err)
-    : input_(in), output_(out), err_(err) {}
+Dialogue::Dialogue(std::istream& in, std::ostream& out, std::ostream& err, Flushing flushing)
+    : output_(out, flushing), input_(in, output_), err_(err) {}
 
 void Dialogue::say(std::initializer_list<Piece> pieces, int lineEnds) {
   for (const Piece& piece : pieces) {
@@ -18,7 +20,7 @@ void Dialogue::say(std::initializer_list<Piece> pieces, int lineEnds) {
 }
 
 std::optional<std::string> Dialogue::readWord() {
-  output_.flush();
+  output_.beforeRead();
   if (!input_.skipWhiteSpace()) {
     return std::nullopt;
   }
@@ -28,7 +30,7 @@ std::optional<std::string> Dialogue::readWord() {
 }
 
 std::optional<std::int32_t> Dialogue::readInteger() {
-  output_.flush();
+  output_.beforeRead();
   while (input_.skipWhiteSpace()) {
     std::string text;
     if (const int first = input_.peek(); first == '+' || first == '-') {
@@ -51,7 +53,10 @@ std::optional<std::int32_t> Dialogue::readInteger() {
   return std::nullopt;
 }
 
-void Dialogue::diagnose(std::string_view message) { writeDiagnostic(err_, message); }
+void Dialogue::diagnose(std::string_view message) {
+  output_.flush();
+  writeDiagnostic(err_, message);
+}
 
 void Dialogue::flush() { output_.flush(); }
 
@@ -59,7 +64,9 @@ Dialogue standardDialogue() {
   // The dialogue flushes by itself; C stdio is never used beside it.
   std::ios::sync_with_stdio(false);
   std::cin.tie(nullptr);
-  return Dialogue(std::cin, std::cout, std::cerr);
+  const Flushing flushing =
+      isatty(STDOUT_FILENO) != 0 ? Flushing::everyLine : Flushing::beforeWaiting;
+  return Dialogue(std::cin, std::cout, std::cerr, flushing);
 }
 
 }  // namespace atb::console

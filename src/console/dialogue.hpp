@@ -16,10 +16,15 @@ namespace atb::console {
 // integers from the input stream, diagnostics to the error stream. Any streams will do, so a
 // whole battle can run on in-memory text.
 //
-// Every read flushes the output first and yields nothing once the input has ended.
+// Output is flushed as `flushing` says, always before the program waits for input; reads yield
+// nothing once the input has ended.
 class Dialogue {
  public:
-  Dialogue(std::istream& in, std::ostream& out, std::ostream& err);
+  Dialogue(std::istream& in, std::ostream& out, std::ostream& err,
+           Flushing flushing = Flushing::beforeWaiting);
+  // The input holds on to the output it flushes; neither may move.
+  Dialogue(const Dialogue&) = delete;
+  Dialogue& operator=(const Dialogue&) = delete;
 
   // Writes the pieces back to back, then `lineEnds` line ends.
   void say(std::initializer_list<Piece> pieces, int lineEnds);
@@ -47,16 +52,18 @@ class Dialogue {
     }
   }
 
+  // Flushes the dialogue first, so that a log holding both streams keeps their order.
   void diagnose(std::string_view message);
   void flush();
 
  private:
-  Input input_;
   Output output_;
+  Input input_;
   std::ostream& err_;
 };
 
-// A dialogue on the process's standard input, output and error.
+// A dialogue on the process's standard input, output and error, flushing every line when
+// standard output is a terminal.
 [[nodiscard]] Dialogue standardDialogue();
 
 }  // namespace atb::console

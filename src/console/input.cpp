@@ -1,5 +1,6 @@
 #include "console/input.hpp"
 
+#include <algorithm>
 #include <istream>
 #include <streambuf>
 
@@ -9,17 +10,39 @@ namespace {
 using Traits = std::streambuf::traits_type;
 }
 
-Input::Input(std::istream& in) : bytes_(in.rdbuf()) {}
+Input::Input(std::istream& in, Output& tied)
+    : bytes_(in.rdbuf()), tied_(tied), block_(std::make_unique<char[]>(blockSize)) {}
 
-int Input::peek() {
-  const Traits::int_type next = bytes_->sgetc();
-  if (Traits::eq_int_type(next, Traits::eof())) {
-    return -1;
+bool Input::refill() {
+  if (ended_) {
+    return false;
   }
-  return static_cast<unsigned char>(Traits::to_char_type(next));
+  tied_.flush();
+  // sgetc waits for at least one byte; after it, in_avail counts what is ready without waiting,
+  // and taking no more than that never waits again.
+  if (Traits::eq_int_type(bytes_->sgetc(), Traits::eof())) {
+    ended_ = true;
+    return false;
+  }
+  const std::streamsize ready =
+      std::min<std::streamsize>(bytes_->in_avail(), static_cast<std::streamsize>(blockSize));
+  end_ = static_cast<std::size_t>(bytes_->sgetn(block_.get(), std::max<std::streamsize>(ready, 1)));
+  position_ = 0;
+  return end_ > 0;
 }
 
-void Input::advance() { bytes_->sbumpc(); }
+int Input::peek() {
+  if (position_ == end_ && !refill()) {
+    return -1;
+  }
+  return static_cast<unsigned char>(block_[position_]);
+}
+
+void Input::advance() {
+  if (position_ < end_) {
+    ++position_;
+  }
+}
 
 bool Input::skipWhiteSpace() {
   for (int next = peek(); next >= 0; next = peek()) {

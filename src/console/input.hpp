@@ -1,7 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <iosfwd>
+#include <memory>
 #include <string>
+
+#include "console/output.hpp"
 
 namespace atb::console {
 
@@ -14,11 +18,15 @@ namespace atb::console {
 
 [[nodiscard]] constexpr bool isDigit(unsigned char byte) { return byte >= '0' && byte <= '9'; }
 
-// Bytes of standard input (or of any stream), looked at one ahead. Nothing is ever put back:
-// a byte that is looked at and not taken stays for the next read.
+// Bytes of standard input (or of any stream), taken in blocks and looked at one ahead. Nothing
+// is ever put back: a byte that is looked at and not taken stays for the next read.
+//
+// Whenever the block runs out, the tied output is flushed before more input is asked for, since
+// asking may wait for the user. Once the stream has ended, it is not asked again: one end of
+// input at a terminal ends the dialogue.
 class Input {
  public:
-  explicit Input(std::istream& in);
+  Input(std::istream& in, Output& tied);
 
   // Skips white space; false once the input has ended.
   [[nodiscard]] bool skipWhiteSpace();
@@ -35,7 +43,17 @@ class Input {
   void takeDigitsInto(std::string& digits);
 
  private:
+  static constexpr std::size_t blockSize = std::size_t{1} << 16;
+
+  // Takes whatever the stream has ready, waiting only when it has nothing. False at its end.
+  bool refill();
+
   std::streambuf* bytes_;
+  Output& tied_;
+  std::unique_ptr<char[]> block_;
+  std::size_t position_ = 0;
+  std::size_t end_ = 0;
+  bool ended_ = false;
 };
 
 }  // namespace atb::console

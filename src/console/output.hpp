@@ -5,6 +5,7 @@
 #include <concepts>
 #include <cstddef>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -40,18 +41,35 @@ class Piece {
   bool isNumber_ = false;
 };
 
-// The dialogue's side of standard output. Every line end is followed by a flush, so whatever
-// was printed is visible before the program waits for input.
+// When output reaches its stream. A terminal shows every line as soon as it ends. Anywhere
+// else (a pipe, a file) output goes in large blocks, and whatever is pending is flushed before
+// the program waits for input and when it exits: a prompt is still always visible before the
+// program waits, at a fraction of the system calls.
+enum class Flushing { everyLine, beforeWaiting };
+
+// The dialogue's side of standard output.
 class Output {
  public:
-  explicit Output(std::ostream& out);
+  Output(std::ostream& out, Flushing flushing);
 
   void write(std::string_view text);
   void endLines(int count);
+  // A read is about to begin.
+  void beforeRead();
   void flush();
 
  private:
+  static constexpr std::size_t blockSize = std::size_t{1} << 16;
+
+  // Hands the pending block to the stream, without asking the stream to flush.
+  void drain();
+
   std::ostream& out_;
+  Flushing flushing_;
+  std::unique_ptr<char[]> block_;
+  std::size_t pending_ = 0;
+  // Text was handed to the stream since it was last flushed.
+  bool streamHoldsText_ = false;
 };
 
 }  // namespace atb::console

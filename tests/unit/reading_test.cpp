@@ -6,6 +6,8 @@
 #include <streambuf>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "console/dialogue.hpp"
 #include "console/integer.hpp"
@@ -13,6 +15,7 @@
 namespace {
 
 using atb::console::Dialogue;
+using atb::console::Flushing;
 using atb::console::parseInteger;
 
 struct IntegerCase {
@@ -162,12 +165,12 @@ class FlushCounter : public std::stringbuf {
   }
 };
 
-TEST(DialogueFlushTest, FlushesAtLineEndsAndBeforeEveryRead) {
+TEST(DialogueFlushTest, OnATerminalFlushesAtLineEndsAndBeforeEveryRead) {
   FlushCounter counter;
   std::ostream out(&counter);
   std::istringstream in("Vex 5");
   std::ostringstream err;
-  Dialogue dialogue(in, out, err);
+  Dialogue dialogue(in, out, err, Flushing::everyLine);
 
   dialogue.say({"Unit Name: "}, 0);
   EXPECT_EQ(counter.flushes, 0);  // no line end yet
@@ -176,8 +179,66 @@ TEST(DialogueFlushTest, FlushesAtLineEndsAndBeforeEveryRead) {
   dialogue.say({"ATB Value: "}, 2);
   EXPECT_EQ(counter.flushes, 2);
   ASSERT_TRUE(dialogue.readInteger());
-  EXPECT_EQ(counter.flushes, 3);
+  EXPECT_EQ(counter.flushes, 2);  // the line end already pushed everything out
   EXPECT_EQ(counter.str(), "Unit Name: ATB Value: \n\n");
+}
+
+// Hands out one chunk of input each time it is asked, and records what had been printed by
+// then: the prompts a user would see while the program waits.
+class WatchingInput : public std::streambuf {
+ public:
+  WatchingInput(std::vector<std::string> chunks, const std::ostringstream& printed)
+      : chunks_(std::move(chunks)), printed_(printed) {}
+
+  std::vector<std::string> shownWhenAsked;
+  int asked = 0;
+
+ protected:
+  int_type underflow() override {
+    if (gptr() == egptr()) {
+      ++asked;
+      if (next_ == chunks_.size()) {
+        return traits_type::eof();
+      }
+      shownWhenAsked.push_back(printed_.str());
+      std::string& chunk = chunks_[next_++];
+      setg(chunk.data(), chunk.data(), chunk.data() + chunk.size());
+    }
+    return traits_type::to_int_type(*gptr());
+  }
+
+ private:
+  std::vector<std::string> chunks_;
+  std::size_t next_ = 0;
+  const std::ostringstream& printed_;
+};
+
+TEST(DialogueFlushTest, ElsewhereHoldsLinesUntilTheProgramWaits) {
+  std::ostringstream out;
+  WatchingInput source({"Vex 5\n", "Kol\n"}, out);
+  std::istream in(&source);
+  std::ostringstream err;
+  Dialogue dialogue(in, out, err, Flushing::beforeWaiting);
+
+  dialogue.say({"How many units on field? "}, 1);
+  dialogue.say({"Unit Name: "}, 0);
+  EXPECT_EQ(out.str(), "");  // held: nobody waits yet
+  ASSERT_EQ(dialogue.readWord(), "Vex");
+  dialogue.say({"ATB Value: "}, 2);
+  ASSERT_EQ(dialogue.readInteger(), 5);  // typed ahead: no wait, so no flush
+  EXPECT_EQ(out.str(), "How many units on field? \nUnit Name: ");
+  dialogue.say({"Unit Name: "}, 0);
+  ASSERT_EQ(dialogue.readWord(), "Kol");
+  EXPECT_EQ(dialogue.readWord(), std::nullopt);
+  EXPECT_EQ(dialogue.readInteger(), std::nullopt);
+
+  // Each wait came after everything printed before it.
+  EXPECT_EQ(source.shownWhenAsked,
+            (std::vector<std::string>{"How many units on field? \nUnit Name: ",
+                                      "How many units on field? \nUnit Name: ATB Value: \n\n"
+                                      "Unit Name: "}));
+  // An ended input is not asked again: one end of input at a terminal is enough.
+  EXPECT_EQ(source.asked, 3);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ std::string reportOf(const Roster& roster) {
   std::ostringstream err;
   Dialogue dialogue(in, out, err);
   atb::console::printReadings(dialogue, roster);
+  dialogue.flush();
   return out.str();
 }
 
@@ -28,6 +29,7 @@ TEST(ReportTest, BannerIsThreePiecesAndTwoLineEnds) {
   std::ostringstream err;
   Dialogue dialogue(in, out, err);
   atb::console::printBanner(dialogue);
+  dialogue.flush();
   EXPECT_EQ(out.str(), banner);
 }
 
