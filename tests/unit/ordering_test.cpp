@@ -4,8 +4,12 @@
 
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "battle/state.hpp"
 
 namespace {
 
@@ -86,6 +90,78 @@ TEST(OrderingTest, NameCurrentAndBaseTravelTogether) {
   // Setting a moved unit back to base gives its own base, not the slot's earlier occupant's.
   roster[2].setBackToBase();
   EXPECT_EQ(roster[2].unitATBVal(), 1000);
+}
+
+// The ordering as first written: exchange neighbours until a whole sweep exchanges nothing.
+void exchangeSort(Roster& roster) {
+  bool swapped = true;
+  while (swapped) {
+    swapped = false;
+    for (std::size_t j = 0; j + 1 < roster.size(); ++j) {
+      if (roster[j].unitATBVal() < roster[j + 1].unitATBVal()) {
+        std::swap(roster[j], roster[j + 1]);
+        swapped = true;
+      }
+    }
+  }
+}
+
+struct Seen {
+  std::string name;
+  std::int32_t value;
+  std::int32_t base;
+  bool operator==(const Seen&) const = default;
+};
+
+std::vector<Seen> seenIn(const Roster& roster) {
+  std::vector<Seen> seen;
+  for (const Unit& unit : roster) {
+    seen.push_back({unit.nameOfUnit(), unit.unitATBVal(), unit.baseATBVal()});
+  }
+  return seen;
+}
+
+// Thousands of rosters of every shape the battle makes: random ones with many ties, and
+// ordered ones after a pass has ticked some units and a few have been reset or parked.
+TEST(OrderingTest, SameOrderAsTheExchangeSort) {
+  std::mt19937 random(20261215);
+  const auto below = [&random](int n) {
+    return std::uniform_int_distribution<int>(0, n - 1)(random);
+  };
+  for (int round = 0; round < 6000; ++round) {
+    const int size = below(80);
+    const int spread = 1 + below(12);  // small spreads make ties common
+    Roster roster;
+    for (int j = 0; j < size; ++j) {
+      roster.emplace_back("u" + std::to_string(j), below(1000));
+      roster.back().setUnitATBVal(below(spread) - spread / 3);
+    }
+    if (round % 2 == 1) {
+      exchangeSort(roster);
+      const int ticked = size == 0 ? 0 : below(size);
+      for (int j = 0; j < ticked; ++j) {
+        roster[static_cast<std::size_t>(j)].tick();
+      }
+      for (int changes = below(4); changes > 0 && size > 0; --changes) {
+        Unit& unit = roster[static_cast<std::size_t>(below(size))];
+        switch (below(3)) {
+          case 0:
+            unit.setBackToBase();
+            break;
+          case 1:
+            unit.setUnitATBVal(atb::battle::pausedATBVal);
+            break;
+          default:
+            unit.setUnitATBVal(below(2) == 0 ? std::numeric_limits<std::int32_t>::min()
+                                             : std::numeric_limits<std::int32_t>::max());
+        }
+      }
+    }
+    Roster expected = roster;
+    exchangeSort(expected);
+    sortUnitsByATB(roster);
+    ASSERT_EQ(seenIn(roster), seenIn(expected)) << "round " << round;
+  }
 }
 
 }  // namespace
