@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "battle/countdown.hpp"
 #include "combat/active_unit.hpp"
 #include "combat/turn_end.hpp"
 #include "console/answer.hpp"
@@ -10,6 +11,7 @@ namespace atb::combat {
 
 bool runCombatLoop(console::Dialogue& dialogue, battle::BattleState& state) {
   while (!console::isYes(state.battleOver)) {
+    battle::skipSilentPasses(state.roster);
     // x is the pass position. Orderings move units under it, and a turn end may set it, so a
     // unit can be ticked twice in one pass or not at all.
     for (std::size_t x = 0; x < state.roster.size(); ++x) {
