@@ -213,6 +213,9 @@ int main(int argc, char** argv) {
     p.turnEnds = 3;
     p.actions = actions;
     p.countdown = countdown;
+    if (countdown) {
+      p.declineOneIn = 0;  // the same answers whatever the countdown
+    }
     return p;
   };
   const std::vector<Case> cases = {

@@ -110,7 +110,7 @@ class Policy {
       const std::size_t end = asked.size() - question.size();
       const std::size_t start = asked.rfind('\n', end) + 1 + std::string_view("Is ").size();
       activeUnit_ = asked.substr(start, end - start);
-      return random_.oneIn(8) ? "No" : "Yes";
+      return plan_.declineOneIn != 0 && random_.oneIn(plan_.declineOneIn) ? "No" : "Yes";
     }
     if (asked.ends_with("Will Saved Action be used this turn? Yes or No?\n\n")) {
       if (random_.oneIn(3)) {

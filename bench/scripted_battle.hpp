@@ -7,8 +7,8 @@
 namespace atb::bench {
 
 // What a scripted battle looks like. The fixed policy: every unit gets a distinct name; most
-// units take their action when asked, about one in eight declines it, and of those one in three
-// uses it at once while the rest keep it and are named at the next turn end. A unit that is
+// units take their action when asked, about one in `declineOneIn` declines it, and of those one
+// in three uses it at once while the rest keep it and are named at the next turn end. A unit that is
 // given a newest value gets its own base countdown back. Every battle-over question is answered
 // "No" until the last turn end, which is answered "Yes".
 struct BattlePlan {
@@ -19,6 +19,9 @@ struct BattlePlan {
   // When set, every unit counts down from it; otherwise each from 1 to 100 at random.
   std::optional<std::int32_t> countdown;
   std::uint64_t seed = 1;
+  // 0: every unit takes its action, so rosters that differ only in their countdowns get the
+  // very same questions in the same order.
+  std::uint64_t declineOneIn = 8;
 };
 
 // Plays the planned battle in-process against the tracker's own dialogue, answering each

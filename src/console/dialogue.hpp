@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <iosfwd>
@@ -28,6 +29,17 @@ class Dialogue {
 
   // Writes the pieces back to back, then `lineEnds` line ends.
   void say(std::initializer_list<Piece> pieces, int lineEnds);
+
+  // Like say, for text printed so often that going piece by piece costs too much: `format`
+  // writes at most `size` bytes at the pointer it is given and returns the end of them.
+  template <typename Format>
+  void sayFormatted(std::size_t size, Format format, int lineEnds) {
+    char* end = format(output_.room(size + static_cast<std::size_t>(lineEnds)));
+    for (int i = 0; i < lineEnds; ++i) {
+      *end++ = '\n';
+    }
+    output_.commit(end, lineEnds);
+  }
 
   // The next run of non-white-space bytes, exactly as typed.
   [[nodiscard]] std::optional<std::string> readWord();

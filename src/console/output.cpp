@@ -6,12 +6,12 @@
 namespace atb::console {
 
 Output::Output(std::ostream& out, Flushing flushing)
-    : out_(out), flushing_(flushing), block_(std::make_unique<char[]>(blockSize)) {}
+    : out_(out), flushing_(flushing), block_(std::make_unique<char[]>(blockSize_)) {}
 
 void Output::write(std::string_view text) {
-  if (text.size() > blockSize - pending_) {
+  if (text.size() > blockSize_ - pending_) {
     drain();
-    if (text.size() >= blockSize) {
+    if (text.size() >= blockSize_) {
       out_.write(text.data(), static_cast<std::streamsize>(text.size()));
       streamHoldsText_ = true;
       return;
@@ -21,13 +21,32 @@ void Output::write(std::string_view text) {
   pending_ += text.size();
 }
 
-void Output::endLines(int count) {
-  for (int i = 0; i < count; ++i) {
-    write("\n");
+char* Output::room(std::size_t size) {
+  if (size > blockSize_ - pending_) {
+    drain();
+    if (size > blockSize_) {
+      blockSize_ = size;
+      block_ = std::make_unique<char[]>(blockSize_);
+    }
   }
-  if (count > 0 && flushing_ == Flushing::everyLine) {
+  return block_.get() + pending_;
+}
+
+void Output::commit(const char* end, int lineEnds) {
+  pending_ = static_cast<std::size_t>(end - block_.get());
+  if (lineEnds > 0 && flushing_ == Flushing::everyLine) {
     flush();
   }
+}
+
+void Output::endLines(int count) {
+  if (count <= 0) {
+    return;
+  }
+  const auto size = static_cast<std::size_t>(count);
+  char* const at = room(size);
+  std::memset(at, '\n', size);
+  commit(at + size, count);
 }
 
 void Output::beforeRead() {

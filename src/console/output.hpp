@@ -53,19 +53,24 @@ class Output {
   Output(std::ostream& out, Flushing flushing);
 
   void write(std::string_view text);
+  // Room for `size` bytes at the end of what is pending, for text formatted in place; `commit`
+  // then takes what was formatted, up to `end`, `lineEnds` line ends included. For the readings
+  // report, the hot path.
+  [[nodiscard]] char* room(std::size_t size);
+  void commit(const char* end, int lineEnds);
   void endLines(int count);
   // A read is about to begin.
   void beforeRead();
   void flush();
 
  private:
-  static constexpr std::size_t blockSize = std::size_t{1} << 16;
-
   // Hands the pending block to the stream, without asking the stream to flush.
   void drain();
 
   std::ostream& out_;
   Flushing flushing_;
+  // 64 KiB, unless one piece of text was longer.
+  std::size_t blockSize_ = std::size_t{1} << 16;
   std::unique_ptr<char[]> block_;
   std::size_t pending_ = 0;
   // Text was handed to the stream since it was last flushed.

@@ -25,4 +25,16 @@ inline Transcript runInMemory(std::string_view input) {
   return {out.str(), err.str(), status};
 }
 
+// Counts flushes, to check when text is pushed out.
+class FlushCounter : public std::stringbuf {
+ public:
+  int flushes = 0;
+
+ protected:
+  int sync() override {
+    ++flushes;
+    return std::stringbuf::sync();
+  }
+};
+
 }  // namespace atb::testing

@@ -11,6 +11,7 @@
 
 #include "console/dialogue.hpp"
 #include "console/integer.hpp"
+#include "in_memory.hpp"
 
 namespace {
 
@@ -153,20 +154,8 @@ TEST(ParseIntegerTest, AcceptsOnlyASignAndDigitsThatFit) {
   }
 }
 
-// Counts flushes, to check that prompts are pushed out before the program waits.
-class FlushCounter : public std::stringbuf {
- public:
-  int flushes = 0;
-
- protected:
-  int sync() override {
-    ++flushes;
-    return std::stringbuf::sync();
-  }
-};
-
 TEST(DialogueFlushTest, OnATerminalFlushesAtLineEndsAndBeforeEveryRead) {
-  FlushCounter counter;
+  atb::testing::FlushCounter counter;
   std::ostream out(&counter);
   std::istringstream in("Vex 5");
   std::ostringstream err;

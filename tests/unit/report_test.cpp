@@ -5,6 +5,8 @@
 #include <sstream>
 #include <string>
 
+#include "in_memory.hpp"
+
 namespace {
 
 using atb::battle::Roster;
@@ -56,6 +58,34 @@ TEST(ReportTest, RowsFollowThePresentOrderWithSignedValues) {
                 "Unit Name: Al.  Current ATB Value: -1.  Unit Number: 1. \n\n"
                 "Unit Name: Cy.  Current ATB Value: -2147483648.  Unit Number: 2. \n\n" +
                 banner);
+}
+
+TEST(ReportTest, OnATerminalEveryLineGoesOutAsItEnds) {
+  Roster roster;
+  roster.emplace_back("Bo", 3);
+  roster.emplace_back("Al", 1);
+  atb::testing::FlushCounter counter;
+  std::ostream out(&counter);
+  std::istringstream in;
+  std::ostringstream err;
+  Dialogue dialogue(in, out, err, atb::console::Flushing::everyLine);
+  atb::console::printReadings(dialogue, roster);
+  EXPECT_EQ(counter.flushes, 5);  // banner, heading, two rows, banner
+  EXPECT_EQ(counter.str(), reportOf(roster));
+}
+
+TEST(ReportTest, NameLongerThanAnOutputBlockIsPrintedWhole) {
+  Roster roster;
+  roster.emplace_back("Al", 1);
+  roster.emplace_back(std::string(3'000'000, 'n'), -7);
+  roster.emplace_back("Cy", 2);
+  const std::string report = reportOf(roster);
+  EXPECT_NE(report.find("Unit Name: Al.  Current ATB Value: 1.  Unit Number: 0. \n\n"
+                        "Unit Name: " +
+                        std::string(3'000'000, 'n') +
+                        ".  Current ATB Value: -7.  Unit Number: 1. \n\n"
+                        "Unit Name: Cy.  Current ATB Value: 2.  Unit Number: 2. \n\n"),
+            std::string::npos);
 }
 
 }  // namespace
