@@ -7,7 +7,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,7 +33,6 @@ using Clock = std::chrono::steady_clock;
 
 struct Run {
   double seconds = 0;
-  long peakKb = 0;
   int status = -1;
   bool timedOut = false;
 };
@@ -45,9 +43,11 @@ void fail(const std::string& what) {
 }
 
 // Runs `argv` with standard input from `input` and standard output into a pipe, which is read
-// to its end and written to `keep` when given. Stops the program after `timeout`.
+// to its end and written to `keep` when given; standard error goes to `errors`. Stops the
+// program after `timeout`.
 Run runIntoPipe(const std::vector<std::string>& argv, const fs::path& input,
-                std::chrono::seconds timeout, const fs::path* keep = nullptr) {
+                std::chrono::seconds timeout, const fs::path* keep = nullptr,
+                const fs::path& errors = "/dev/null") {
   int ends[2];
   if (pipe(ends) != 0) {
     fail("pipe");
@@ -56,7 +56,7 @@ Run runIntoPipe(const std::vector<std::string>& argv, const fs::path& input,
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addclose(&actions, ends[0]);
   posix_spawn_file_actions_addclose(&actions, ends[1]);
   std::vector<char*> args;
@@ -99,10 +99,8 @@ Run runIntoPipe(const std::vector<std::string>& argv, const fs::path& input,
   }
   close(ends[0]);
   int status = 0;
-  rusage usage{};
-  wait4(child, &status, 0, &usage);
+  waitpid(child, &status, 0);
   run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  run.peakKb = usage.ru_maxrss;
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
 }
@@ -129,7 +127,7 @@ struct Case {
 struct Figures {
   double tracker = 0;
   double cat = 0;
-  long peakKb = 0;
+  std::optional<long> peakKb;
   std::uintmax_t outputBytes = 0;
   bool timedOut = false;
 };
@@ -142,14 +140,29 @@ Figures measure(const Options& options, const Case& c) {
   std::ofstream(input, std::ios::binary) << atb::bench::scriptBattle(c.plan);
 
   Figures figures;
-  const Run first = runIntoPipe({options.tracker}, input, options.timeout, &output);
-  if (first.timedOut) {
+  // GNU time measures the peak from a small parent of its own: a child of this larger program
+  // would be charged with this program's memory too. Its figure is the last line it writes.
+  const bool gnuTime = fs::exists("/usr/bin/time");
+  std::vector<std::string> first = {options.tracker};
+  if (gnuTime) {
+    first.insert(first.begin(), {"/usr/bin/time", "-f", "%M"});
+  }
+  const Run firstRun = runIntoPipe(first, input, options.timeout, &output, dir / "err");
+  if (firstRun.timedOut) {
     figures.timedOut = true;
-    figures.tracker = first.seconds;
+    figures.tracker = firstRun.seconds;
     return figures;
   }
+  if (gnuTime) {
+    std::ifstream errors(dir / "err");
+    std::string line;
+    std::string last;
+    while (std::getline(errors, line)) {
+      last = line;
+    }
+    figures.peakKb = std::atol(last.c_str());
+  }
   figures.outputBytes = fs::file_size(output);
-  figures.peakKb = first.peakKb;
   std::vector<double> tracker;
   std::vector<double> cat;
   for (int i = 0; i < options.runs; ++i) {
@@ -157,7 +170,6 @@ Figures measure(const Options& options, const Case& c) {
     const Run theirs = runIntoPipe({"cat", output.string()}, "/dev/null", options.timeout);
     tracker.push_back(ours.seconds);
     cat.push_back(theirs.seconds);
-    figures.peakKb = std::max(figures.peakKb, ours.peakKb);
   }
   figures.tracker = median(tracker);
   figures.cat = median(cat);
@@ -169,9 +181,10 @@ void print(const std::string& name, const Figures& f, const std::string& extra =
     std::printf("%-34s did not finish within %.0f s\n", name.c_str(), f.tracker);
     return;
   }
-  std::printf("%-34s %9.1f MB %10.4f s %10.4f s %7.2f %9ld KB%s\n", name.c_str(),
+  const std::string peak = f.peakKb ? std::to_string(*f.peakKb) + " KB" : "(no /usr/bin/time)";
+  std::printf("%-34s %9.2f MB %10.4f s %10.4f s %7.2f %12s%s\n", name.c_str(),
               static_cast<double>(f.outputBytes) / 1e6, f.tracker, f.cat, f.tracker / f.cat,
-              f.peakKb, extra.c_str());
+              peak.c_str(), extra.c_str());
   std::fflush(stdout);
 }
 
