@@ -65,12 +65,19 @@ Run runIntoPipe(const std::vector<std::string>& argv, const fs::path& input,
   }
   args.push_back(nullptr);
 
+  // A group of its own, so that a timeout stops the tracker even when GNU time runs it.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
+
   const Clock::time_point start = Clock::now();
   pid_t child = 0;
-  if (posix_spawnp(&child, args[0], &actions, nullptr, args.data(), environ) != 0) {
+  if (posix_spawnp(&child, args[0], &actions, &attributes, args.data(), environ) != 0) {
     fail("posix_spawnp " + argv[0]);
   }
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
   close(ends[1]);
 
   std::ofstream kept;
@@ -85,7 +92,7 @@ Run runIntoPipe(const std::vector<std::string>& argv, const fs::path& input,
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     pollfd readable{ends[0], POLLIN, 0};
     if (left.count() <= 0 || poll(&readable, 1, static_cast<int>(left.count())) == 0) {
-      kill(child, SIGKILL);
+      kill(-child, SIGKILL);
       run.timedOut = true;
       break;
     }

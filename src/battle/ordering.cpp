@@ -10,10 +10,11 @@ namespace {
 
 using Slot = Roster::iterator;
 
-// Only a strictly larger countdown overtakes, so equal countdowns keep their order.
-bool goesFirst(const Unit& unit, const Unit& other) {
+// Only a strictly larger countdown overtakes, so equal countdowns keep their order. A function
+// object, so that the merges inline it.
+constexpr auto goesFirst = [](const Unit& unit, const Unit& other) {
   return unit.unitATBVal() > other.unitATBVal();
-}
+};
 
 // Merges the ordered neighbours [first, middle) and [middle, last). Units of the first run that
 // nothing in the second overtakes, and units of the second that overtake nothing, stay where they

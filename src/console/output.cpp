@@ -21,22 +21,13 @@ void Output::write(std::string_view text) {
   pending_ += text.size();
 }
 
-char* Output::room(std::size_t size) {
-  if (size > blockSize_ - pending_) {
-    drain();
-    if (size > blockSize_) {
-      blockSize_ = size;
-      block_ = std::make_unique<char[]>(blockSize_);
-    }
+char* Output::makeRoom(std::size_t size) {
+  drain();
+  if (size > blockSize_) {
+    blockSize_ = size;
+    block_ = std::make_unique<char[]>(blockSize_);
   }
-  return block_.get() + pending_;
-}
-
-void Output::commit(const char* end, int lineEnds) {
-  pending_ = static_cast<std::size_t>(end - block_.get());
-  if (lineEnds > 0 && flushing_ == Flushing::everyLine) {
-    flush();
-  }
+  return block_.get();
 }
 
 void Output::endLines(int count) {

@@ -56,14 +56,23 @@ class Output {
   // Room for `size` bytes at the end of what is pending, for text formatted in place; `commit`
   // then takes what was formatted, up to `end`, `lineEnds` line ends included. For the readings
   // report, the hot path.
-  [[nodiscard]] char* room(std::size_t size);
-  void commit(const char* end, int lineEnds);
+  [[nodiscard]] char* room(std::size_t size) {
+    return size <= blockSize_ - pending_ ? block_.get() + pending_ : makeRoom(size);
+  }
+  void commit(const char* end, int lineEnds) {
+    pending_ = static_cast<std::size_t>(end - block_.get());
+    if (lineEnds > 0 && flushing_ == Flushing::everyLine) {
+      flush();
+    }
+  }
   void endLines(int count);
   // A read is about to begin.
   void beforeRead();
   void flush();
 
  private:
+  // Room for `size` bytes after handing over what is pending, with a larger block if need be.
+  char* makeRoom(std::size_t size);
   // Hands the pending block to the stream, without asking the stream to flush.
   void drain();
 

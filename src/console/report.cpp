@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -52,7 +53,7 @@ void printReadings(Dialogue& dialogue, const battle::Roster& roster) {
           at = putNumber(at, unit.unitATBVal());
           at = put(at, ". ");
           at = put(at, " Unit Number: ");
-          at = putNumber(at, j);
+          at = putNumber(at, static_cast<std::uint32_t>(j));  // slots fit in 32 bits
           return put(at, ". ");
         },
         2);
