@@ -18,7 +18,7 @@ bool runActiveUnit(console::Dialogue& dialogue, battle::BattleState& state, std:
                 " is the active unit. "},
                2);
   dialogue.say({"Is ", unit.nameOfUnit(), " taking action? Yes or No? "}, 2);
-  std::optional<std::string> answer = dialogue.readWord();
+  std::optional<std::string> answer = dialogue.readAnswer();
   if (!answer) {
     return false;
   }

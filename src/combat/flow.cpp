@@ -3,6 +3,7 @@
 #include "battle/state.hpp"
 #include "combat/combat_loop.hpp"
 #include "combat/setup.hpp"
+#include "console/exit_status.hpp"
 
 namespace atb::combat {
 
@@ -16,9 +17,9 @@ int runBattle(console::Dialogue& dialogue) {
   dialogue.flush();
   if (!concluded) {
     dialogue.diagnose("input ended before the battle concluded.");
-    return inputEndedEarly;
+    return console::inputEndedEarly;
   }
-  return battleConcluded;
+  return console::battleConcluded;
 }
 
 }  // namespace atb::combat

@@ -4,11 +4,8 @@
 
 namespace atb::combat {
 
-// Exit statuses of a battle.
-inline constexpr int battleConcluded = 0;
-inline constexpr int inputEndedEarly = 1;
-
-// One whole battle, from the unit count to "Battle has concluded.". Returns the exit status.
+// One whole battle, from the unit count to "Battle has concluded.". Returns the exit status:
+// console::battleConcluded, or console::inputEndedEarly.
 [[nodiscard]] int runBattle(console::Dialogue& dialogue);
 
 }  // namespace atb::combat

@@ -18,7 +18,7 @@ bool runSkippedAction(console::Dialogue& dialogue, battle::BattleState& state, s
   dialogue.say({unit.nameOfUnit(), " has saved their action. "}, 2);
   unit.setBackToBase();
   dialogue.say({"Saved action confirmed. Will Saved Action be used this turn? Yes or No?"}, 2);
-  std::optional<std::string> answer = dialogue.readWord();
+  std::optional<std::string> answer = dialogue.readAnswer();
   if (!answer) {
     return false;
   }

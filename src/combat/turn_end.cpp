@@ -45,7 +45,7 @@ bool settleHeldAction(console::Dialogue& dialogue, battle::BattleState& state, s
 
 bool runTurnEnd(console::Dialogue& dialogue, battle::BattleState& state, std::size_t& x) {
   dialogue.say({"Is battle over? Yes or No?"}, 2);
-  std::optional<std::string> answer = dialogue.readWord();
+  std::optional<std::string> answer = dialogue.readAnswer();
   if (!answer) {
     return false;
   }
@@ -59,7 +59,7 @@ bool runTurnEnd(console::Dialogue& dialogue, battle::BattleState& state, std::si
       return false;
     }
     dialogue.say({"Is there another unit with a Saved Action reserved? Yes or No?"}, 2);
-    answer = dialogue.readWord();
+    answer = dialogue.readAnswer();
     if (!answer) {
       return false;
     }

@@ -4,6 +4,7 @@
 
 #include <iostream>
 
+#include "console/answer.hpp"
 #include "console/diagnostic.hpp"
 #include "console/integer.hpp"
 
@@ -27,6 +28,15 @@ std::optional<std::string> Dialogue::readWord() {
   std::string word;
   input_.takeWordInto(word);
   return word;
+}
+
+std::optional<std::string> Dialogue::readAnswer() {
+  std::optional<std::string> answer = readWord();
+  if (answer && !isYes(*answer) && !isNo(*answer)) {
+    diagnose("\"" + *answer +
+             "\" is neither Yes nor No; answers are the exact words Yes or No (case matters).");
+  }
+  return answer;
 }
 
 std::optional<std::int32_t> Dialogue::readInteger() {

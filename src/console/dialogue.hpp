@@ -44,6 +44,10 @@ class Dialogue {
   // The next run of non-white-space bytes, exactly as typed.
   [[nodiscard]] std::optional<std::string> readWord();
 
+  // readWord for a Yes-or-No question. A word that is neither is returned all the same, for
+  // the question to treat as it says, and a hint on the error stream names it.
+  [[nodiscard]] std::optional<std::string> readAnswer();
+
   // An optional sign and decimal digits; reading stops at the first byte that cannot continue
   // the number and leaves it unread. Text that is not a number, and numbers outside 32 bits,
   // are reported and skipped, and the read goes on.

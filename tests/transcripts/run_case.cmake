@@ -1,6 +1,7 @@
-# Runs one transcript case: feeds CASE_DIR/in to TRACKER, then compares standard output with
-# CASE_DIR/out byte for byte, the exit status with CASE_DIR/status (0 when absent) and, when
-# CASE_DIR/err exists, standard error with it.
+# Runs one transcript case: feeds CASE_DIR/in to TRACKER, with the arguments listed one a line
+# in CASE_DIR/args when it exists, then compares standard output with CASE_DIR/out byte for
+# byte, the exit status with CASE_DIR/status (0 when absent) and, when CASE_DIR/err exists,
+# standard error with it.
 foreach(required TRACKER CASE_DIR WORK_DIR)
   if(NOT DEFINED ${required})
     message(FATAL_ERROR "run_case.cmake needs -D${required}=...")
@@ -8,8 +9,12 @@ foreach(required TRACKER CASE_DIR WORK_DIR)
 endforeach()
 
 file(MAKE_DIRECTORY "${WORK_DIR}")
+set(arguments "")
+if(EXISTS "${CASE_DIR}/args")
+  file(STRINGS "${CASE_DIR}/args" arguments)
+endif()
 execute_process(
-  COMMAND "${TRACKER}"
+  COMMAND "${TRACKER}" ${arguments}
   INPUT_FILE "${CASE_DIR}/in"
   OUTPUT_FILE "${WORK_DIR}/out"
   ERROR_FILE "${WORK_DIR}/err"

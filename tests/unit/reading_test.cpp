@@ -128,6 +128,34 @@ TEST(ReadWordTest, ReadsOneRunOfNonWhiteSpaceAsTyped) {
   }
 }
 
+TEST(ReadAnswerTest, ReturnsEveryWordAndHintsAtThoseThatAreNeither) {
+  const std::string_view hint =
+      "\" is neither Yes nor No; answers are the exact words Yes or No (case matters).\n";
+  const struct {
+    std::string typed;
+    bool hinted;
+  } cases[] = {
+      {"Yes", false},
+      {"No", false},
+      {"yes", true},                   // case matters
+      {"NO", true},                    // case matters
+      {"Y", true},                     // no abbreviations
+      {"Yes.", true},                  // nothing added
+      {std::string("N\0o", 3), true},  // a NUL is part of the word, and named as typed
+      {"\xFF\xFEYes", true},           // invalid UTF-8, named as typed
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("typed: \"" + c.typed + "\"");
+    std::istringstream in(c.typed + "\n");
+    std::ostringstream out;
+    std::ostringstream err;
+    Dialogue dialogue(in, out, err);
+    EXPECT_EQ(dialogue.readAnswer(), c.typed);
+    EXPECT_EQ(err.str(), c.hinted ? "atb-tracker: \"" + c.typed + std::string(hint) : "");
+    EXPECT_EQ(out.str(), "");
+  }
+}
+
 struct ParseCase {
   std::string_view text;
   std::optional<std::int32_t> value;

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <iosfwd>
+#include <span>
+#include <string_view>
+
+namespace atb::console {
+
+enum class Request { battle, help, version, badArgument };
+
+struct CommandLine {
+  Request request = Request::battle;
+  // The first argument that is not understood, for Request::badArgument.
+  std::string_view badArgument;
+};
+
+// No arguments: a battle. Any argument that is not an option below is bad, whatever else is
+// given; otherwise the first of -h/--help and --version wins.
+[[nodiscard]] CommandLine parseCommandLine(std::span<const char* const> arguments);
+
+// Everything but a battle: help or version on `out`, or a complaint on `err` that names the bad
+// argument. Returns the exit status.
+[[nodiscard]] int answerCommandLine(const CommandLine& commandLine, std::ostream& out,
+                                    std::ostream& err);
+// The same, on standard output and standard error.
+[[nodiscard]] int answerCommandLine(const CommandLine& commandLine);
+
+}  // namespace atb::console
