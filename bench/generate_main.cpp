@@ -38,14 +38,14 @@ int main(int argc, char** argv) {
       if (!ok) {
         return usage();
       }
-    } else if (positional == 0 && parse(arg, plan.units)) {
-      ++positional;
-    } else if (positional == 1 && parse(arg, plan.turnEnds)) {
-      ++positional;
-    } else if (positional == 2 && parse(arg, plan.seed)) {
-      ++positional;
     } else {
-      return usage();
+      const bool ok = (positional == 0 && parse(arg, plan.units)) ||
+                      (positional == 1 && parse(arg, plan.turnEnds)) ||
+                      (positional == 2 && parse(arg, plan.seed));
+      if (!ok) {
+        return usage();
+      }
+      ++positional;
     }
   }
   if (positional < 2) {

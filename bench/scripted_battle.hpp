@@ -8,8 +8,8 @@ namespace atb::bench {
 
 // What a scripted battle looks like. The fixed policy: every unit gets a distinct name; most
 // units take their action when asked, about one in `declineOneIn` declines it, and of those one
-// in three uses it at once while the rest keep it and are named at the next turn end. A unit that is
-// given a newest value gets its own base countdown back. Every battle-over question is answered
+// in three uses it at once while the rest keep it and are named at the next turn end. A unit that
+// is given a newest value gets its own base countdown back. Every battle-over question is answered
 // "No" until the last turn end, which is answered "Yes".
 struct BattlePlan {
   std::int32_t units = 10;

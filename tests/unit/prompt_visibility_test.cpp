@@ -17,8 +17,6 @@
 
 #include "in_memory.hpp"
 
-extern char** environ;
-
 namespace {
 
 struct Exchange {
@@ -56,7 +54,7 @@ class Program {
 
   [[nodiscard]] bool spawned() const { return spawned_; }
 
-  int wait() {
+  [[nodiscard]] int wait() const {
     int status = 0;
     waitpid(pid_, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

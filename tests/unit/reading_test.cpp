@@ -60,7 +60,7 @@ TEST(ReadIntegerTest, ReadsWhatTheRulesSay) {
     EXPECT_EQ(dialogue.readInteger(), c.value);
     const std::optional<std::string> next = dialogue.readWord();
     EXPECT_EQ(next.has_value(), c.nextWord != nullptr);
-    if (next && c.nextWord) {
+    if (next && c.nextWord != nullptr) {
       EXPECT_EQ(*next, c.nextWord);
     }
     const std::string complaints = err.str();
