@@ -91,4 +91,23 @@ TEST(BattleTest, SetupCountdownsStayInsideThirtyTwoBits) {
   EXPECT_NE(run.out.find("Near has -2147483547 ATB until action."), std::string::npos);
 }
 
+// Words of several megabytes wherever a word is read: a name, a number and an answer.
+TEST(BattleTest, MegabyteWordsAreTakenWhole) {
+  const std::string name(4 << 20, 'N');
+  const std::string notANumber(3 << 20, '7');  // digits that do not fit
+  const std::string answer(5 << 20, 'Y');
+  const Transcript run =
+      runInMemory("1 " + name + " " + notANumber + " 100 " + answer + " Yes Yes Yes");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find(name + " has 0 ATB until action."), std::string::npos);
+  EXPECT_NE(run.out.find("Unit Name: " + name + ".  Current ATB Value: 0."), std::string::npos);
+  EXPECT_EQ(
+      run.err,
+      "atb-tracker: \"" + notANumber +
+          "\" is out of range; type a whole number from -2147483648 to 2147483647.\n"
+          "atb-tracker: \"" +
+          answer +
+          "\" is neither Yes nor No; answers are the exact words Yes or No (case matters).\n");
+}
+
 }  // namespace
