@@ -11,7 +11,7 @@ using Traits = std::streambuf::traits_type;
 }
 
 Input::Input(std::istream& in, Output& tied)
-    : bytes_(in.rdbuf()), tied_(tied), block_(std::make_unique<char[]>(blockSize)) {}
+    : bytes_(in.rdbuf()), tied_(tied), block_(std::make_unique_for_overwrite<char[]>(blockSize)) {}
 
 bool Input::refill() {
   if (ended_) {

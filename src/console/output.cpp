@@ -6,7 +6,7 @@
 namespace atb::console {
 
 Output::Output(std::ostream& out, Flushing flushing)
-    : out_(out), flushing_(flushing), block_(std::make_unique<char[]>(blockSize_)) {}
+    : out_(out), flushing_(flushing), block_(std::make_unique_for_overwrite<char[]>(blockSize_)) {}
 
 void Output::write(std::string_view text) {
   if (text.size() > blockSize_ - pending_) {
@@ -25,7 +25,7 @@ char* Output::makeRoom(std::size_t size) {
   drain();
   if (size > blockSize_) {
     blockSize_ = size;
-    block_ = std::make_unique<char[]>(blockSize_);
+    block_ = std::make_unique_for_overwrite<char[]>(blockSize_);
   }
   return block_.get();
 }
