@@ -71,10 +71,10 @@ int answerCommandLine(const CommandLine& commandLine, std::ostream& out, std::os
   switch (commandLine.request) {
     case Request::help:
       out << helpText << std::flush;
-      return battleConcluded;
+      return optionAnswered;
     case Request::version:
       out << "atb-tracker " ATB_VERSION "\n" << std::flush;
-      return battleConcluded;
+      return optionAnswered;
     case Request::badArgument:
       writeDiagnostic(err, "unknown argument \"" + std::string(commandLine.badArgument) +
                                "\"; see \"atb-tracker --help\".");

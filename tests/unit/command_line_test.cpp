@@ -42,7 +42,7 @@ TEST(CommandLineTest, OnlyTheKnownOptionsAreAccepted) {
 TEST(CommandLineTest, HelpAndVersionGoToStandardOutputAndBadArgumentsToStandardError) {
   std::ostringstream out;
   std::ostringstream err;
-  EXPECT_EQ(answerCommandLine({Request::version, ""}, out, err), atb::console::battleConcluded);
+  EXPECT_EQ(answerCommandLine({Request::version, ""}, out, err), atb::console::optionAnswered);
   EXPECT_EQ(out.str(), "atb-tracker " ATB_VERSION "\n");
 
   out.str("");
