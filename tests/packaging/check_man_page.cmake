@@ -1,6 +1,7 @@
-# Renders the manual page with man, as a reader would; any warning fails.
+# Renders the manual page with man, as a reader would; any warning fails. The locale is fixed so
+# that a machine without the user's locale does not warn about it.
 execute_process(
-  COMMAND man --warnings -l "${MAN_PAGE}"
+  COMMAND "${CMAKE_COMMAND}" -E env LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "${MAN_PAGE}"
   OUTPUT_VARIABLE rendered
   ERROR_VARIABLE warnings
   RESULT_VARIABLE status)
