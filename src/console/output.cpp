@@ -9,16 +9,9 @@ Output::Output(std::ostream& out, Flushing flushing)
     : out_(out), flushing_(flushing), block_(std::make_unique_for_overwrite<char[]>(blockSize_)) {}
 
 void Output::write(std::string_view text) {
-  if (text.size() > blockSize_ - pending_) {
-    drain();
-    if (text.size() >= blockSize_) {
-      out_.write(text.data(), static_cast<std::streamsize>(text.size()));
-      streamHoldsText_ = true;
-      return;
-    }
-  }
-  std::memcpy(block_.get() + pending_, text.data(), text.size());
-  pending_ += text.size();
+  char* const at = room(text.size());
+  std::memcpy(at, text.data(), text.size());
+  commit(at + text.size(), 0);
 }
 
 char* Output::makeRoom(std::size_t size) {

@@ -78,7 +78,7 @@ class Output {
 
   std::ostream& out_;
   Flushing flushing_;
-  // 64 KiB, unless one piece of text was longer.
+  // 64 KiB, unless one piece of text was longer: a block always holds a whole piece.
   std::size_t blockSize_ = std::size_t{1} << 16;
   std::unique_ptr<char[]> block_;
   std::size_t pending_ = 0;
