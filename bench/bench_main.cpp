@@ -31,7 +31,6 @@ using Clock = std::chrono::steady_clock;
 
 struct Run {
   double seconds = 0;
-  int status = -1;
   bool timedOut = false;
 };
 
@@ -104,10 +103,8 @@ Run runIntoPipe(const std::vector<std::string>& argv, const fs::path& input,
     }
   }
   close(ends[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
+  waitpid(child, nullptr, 0);
   run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
 }
 

@@ -16,12 +16,15 @@ struct Transcript {
   int status = -1;
 };
 
-inline Transcript runInMemory(std::string_view input) {
+// `battle` takes the dialogue and returns the exit status; the whole program's battle unless
+// a test puts a part of it in its place.
+template <typename Battle = decltype(&combat::runBattle)>
+Transcript runInMemory(std::string_view input, Battle battle = &combat::runBattle) {
   std::istringstream in{std::string(input)};
   std::ostringstream out;
   std::ostringstream err;
   console::Dialogue dialogue(in, out, err);
-  const int status = combat::runBattle(dialogue);
+  const int status = battle(dialogue);
   return {out.str(), err.str(), status};
 }
 

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -13,6 +12,7 @@
 #include "combat/turn_end.hpp"
 #include "console/answer.hpp"
 #include "console/dialogue.hpp"
+#include "console/exit_status.hpp"
 #include "in_memory.hpp"
 #include "scripted_battle.hpp"
 
@@ -40,16 +40,15 @@ bool literalCombatLoop(Dialogue& dialogue, BattleState& state) {
   return true;
 }
 
+// Setup, then the given combat loop; what it printed up to there, and whether it concluded.
 template <typename CombatLoop>
 Transcript play(std::string_view input, CombatLoop combatLoop) {
-  std::istringstream in{std::string(input)};
-  std::ostringstream out;
-  std::ostringstream err;
-  Dialogue dialogue(in, out, err);
-  BattleState state;
-  const bool concluded = atb::combat::runSetup(dialogue, state) && combatLoop(dialogue, state);
-  dialogue.flush();
-  return {out.str(), err.str(), concluded ? 0 : 1};
+  return atb::testing::runInMemory(input, [combatLoop](Dialogue& dialogue) {
+    BattleState state;
+    const bool concluded = atb::combat::runSetup(dialogue, state) && combatLoop(dialogue, state);
+    dialogue.flush();
+    return concluded ? atb::console::battleConcluded : atb::console::inputEndedEarly;
+  });
 }
 
 void expectSameBattle(const std::string& input) {
