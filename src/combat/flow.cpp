@@ -1,25 +1,26 @@
 #include "combat/flow.hpp"
 
+#include <new>
+
 #include "battle/state.hpp"
 #include "combat/combat_loop.hpp"
 #include "combat/setup.hpp"
-#include "console/exit_status.hpp"
 
 namespace atb::combat {
 
 int runBattle(console::Dialogue& dialogue) {
-  battle::BattleState state;
-  const bool concluded = runSetup(dialogue, state) && runCombatLoop(dialogue, state);
-  if (concluded) {
-    dialogue.say({"Battle has concluded."}, 2);
+  console::Ending ending = console::Ending::stopped;
+  try {
+    battle::BattleState state;
+    if (runSetup(dialogue, state) && runCombatLoop(dialogue, state)) {
+      dialogue.say({"Battle has concluded."}, 2);
+      ending = console::Ending::concluded;
+    }
+  } catch (const std::bad_alloc&) {
+    // The roster and the names are gone with the state; what was printed is still delivered.
+    ending = console::Ending::outOfMemory;
   }
-  // Nothing printed may stay behind in a buffer at exit.
-  dialogue.flush();
-  if (!concluded) {
-    dialogue.diagnose("input ended before the battle concluded.");
-    return console::inputEndedEarly;
-  }
-  return console::battleConcluded;
+  return dialogue.finish(ending);
 }
 
 }  // namespace atb::combat

@@ -1,10 +1,13 @@
 #include "console/command_line.hpp"
 
-#include <iostream>
+#include <ostream>
 #include <string>
 
 #include "console/diagnostic.hpp"
 #include "console/exit_status.hpp"
+#include "console/quote.hpp"
+#include "console/standard_streams.hpp"
+#include "console/stream_error.hpp"
 
 namespace atb::console {
 
@@ -36,8 +39,9 @@ Answers and numbers:
   or a number that does not fit, is reported on standard error and read again.
 
 Exit status:
-  0  the battle concluded
-  1  the input ended before the battle concluded
+  0  the battle concluded (or the help or version was written in full)
+  1  the battle did not conclude: the input ended, or a read error, a write
+     error or exhausted memory stopped it, each named on standard error
   2  bad command line
 
 Record and replay a battle:
@@ -49,6 +53,17 @@ Options:
   -h, --help   show this help and exit
   --version    show the version and exit
 )";
+
+// Help and version count as answered only once every byte of them is written.
+int answerWith(std::string_view text, std::ostream& out, std::ostream& err) {
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.flush();
+  if (out.fail()) {
+    writeDiagnostic(err, describeFailure("write", errorOf(out.rdbuf())));
+    return optionNotWritten;
+  }
+  return optionAnswered;
+}
 
 }  // namespace
 
@@ -70,14 +85,12 @@ CommandLine parseCommandLine(std::span<const char* const> arguments) {
 int answerCommandLine(const CommandLine& commandLine, std::ostream& out, std::ostream& err) {
   switch (commandLine.request) {
     case Request::help:
-      out << helpText << std::flush;
-      return optionAnswered;
+      return answerWith(helpText, out, err);
     case Request::version:
-      out << "atb-tracker " ATB_VERSION "\n" << std::flush;
-      return optionAnswered;
+      return answerWith("atb-tracker " ATB_VERSION "\n", out, err);
     case Request::badArgument:
-      writeDiagnostic(err, "unknown argument \"" + std::string(commandLine.badArgument) +
-                               "\"; see \"atb-tracker --help\".");
+      writeDiagnostic(err, "unknown argument " + quoteWord(commandLine.badArgument) +
+                               "; see \"atb-tracker --help\".");
       return badCommandLine;
     case Request::battle:
       break;
@@ -86,7 +99,8 @@ int answerCommandLine(const CommandLine& commandLine, std::ostream& out, std::os
 }
 
 int answerCommandLine(const CommandLine& commandLine) {
-  return answerCommandLine(commandLine, std::cout, std::cerr);
+  const StandardStreams streams = standardStreams();
+  return answerCommandLine(commandLine, streams.out, streams.err);
 }
 
 }  // namespace atb::console

@@ -1,11 +1,31 @@
 #include "console/diagnostic.hpp"
 
+#include <array>
+#include <cstring>
 #include <ostream>
+#include <string>
 
 namespace atb::console {
 
+namespace {
+constexpr std::string_view prefix = "atb-tracker: ";
+}
+
 void writeDiagnostic(std::ostream& err, std::string_view message) {
-  err << "atb-tracker: " << message << '\n';
+  // One write for the whole line, so that lines from several programs sharing a log never
+  // interleave; built on the stack, so it needs no memory even when memory has run out.
+  std::array<char, 1024> onStack;
+  std::string onHeap;
+  const std::size_t size = prefix.size() + message.size() + 1;
+  char* line = onStack.data();
+  if (size > onStack.size()) {
+    onHeap.resize(size);
+    line = onHeap.data();
+  }
+  std::memcpy(line, prefix.data(), prefix.size());
+  std::memcpy(line + prefix.size(), message.data(), message.size());
+  line[size - 1] = '\n';
+  err.write(line, static_cast<std::streamsize>(size));
   err.flush();
 }
 

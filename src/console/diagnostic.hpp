@@ -6,7 +6,8 @@
 namespace atb::console {
 
 // The one way a diagnostic reaches the user: "atb-tracker: " + message + line end, on the
-// error stream, flushed at once so it shows beside the dialogue it is about.
+// error stream in a single write, flushed at once so it shows beside the dialogue it is about.
+// A failure shows in the stream's state.
 void writeDiagnostic(std::ostream& err, std::string_view message);
 
 }  // namespace atb::console

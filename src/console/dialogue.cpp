@@ -2,13 +2,25 @@
 
 #include <unistd.h>
 
-#include <iostream>
+#include <istream>
+#include <ostream>
 
 #include "console/answer.hpp"
 #include "console/diagnostic.hpp"
+#include "console/exit_status.hpp"
 #include "console/integer.hpp"
+#include "console/quote.hpp"
+#include "console/standard_streams.hpp"
+#include "console/stream_error.hpp"
 
 namespace atb::console {
+
+namespace {
+
+// Digits that can matter to a 32-bit value: one more is already out of range.
+constexpr std::size_t significantDigits = 11;
+
+}  // namespace
 
 Dialogue::Dialogue(std::istream& in, std::ostream& out, std::ostream& err, Flushing flushing)
     : output_(out, flushing), input_(in, output_), err_(err) {}
@@ -22,7 +34,7 @@ void Dialogue::say(std::initializer_list<Piece> pieces, int lineEnds) {
 
 std::optional<std::string> Dialogue::readWord() {
   output_.beforeRead();
-  if (!input_.skipWhiteSpace()) {
+  if (output_.failed() || !input_.skipWhiteSpace()) {
     return std::nullopt;
   }
   std::string word;
@@ -31,34 +43,56 @@ std::optional<std::string> Dialogue::readWord() {
 }
 
 std::optional<std::string> Dialogue::readAnswer() {
-  std::optional<std::string> answer = readWord();
-  if (answer && !isYes(*answer) && !isNo(*answer)) {
-    diagnose("\"" + *answer +
-             "\" is neither Yes nor No; answers are the exact words Yes or No (case matters).");
+  output_.beforeRead();
+  if (output_.failed() || !input_.skipWhiteSpace()) {
+    return std::nullopt;
+  }
+  std::string answer;
+  input_.takeWordInto(answer, keptForQuoting);
+  if (!isYes(answer) && !isNo(answer)) {
+    diagnose(quoteWord(answer) +
+             " is neither Yes nor No; answers are the exact words Yes or No (case matters).");
   }
   return answer;
 }
 
 std::optional<std::int32_t> Dialogue::readInteger() {
   output_.beforeRead();
-  while (input_.skipWhiteSpace()) {
-    std::string text;
+  while (!output_.failed() && input_.skipWhiteSpace()) {
+    // `typed` is what a complaint quotes; `number` the sign and the digits that decide the
+    // value, without leading zeros and never longer than it takes to be out of range.
+    std::string typed;
+    std::string number;
     if (const int first = input_.peek(); first == '+' || first == '-') {
-      text.push_back(static_cast<char>(first));
+      typed.push_back(static_cast<char>(first));
+      number.push_back(static_cast<char>(first));
       input_.advance();
     }
     if (!input_.nextIsDigit()) {
       // Not a number at all: the whole word goes, or it would be met again at the next try.
-      input_.takeWordInto(text);
-      diagnose("\"" + text + "\" is not a whole number; type a whole number.");
+      input_.takeWordInto(typed, keptForQuoting);
+      diagnose(quoteWord(typed) + " is not a whole number; type a whole number.");
       continue;
     }
-    input_.takeDigitsInto(text);
-    if (const std::optional<std::int32_t> value = parseInteger(text)) {
+    const std::size_t signLength = number.size();
+    for (; input_.nextIsDigit(); input_.advance()) {
+      const char digit = static_cast<char>(input_.peek());
+      if (typed.size() < keptForQuoting) {
+        typed.push_back(digit);
+      }
+      const bool leadingZero = digit == '0' && number.size() == signLength;
+      if (!leadingZero && number.size() < signLength + significantDigits) {
+        number.push_back(digit);
+      }
+    }
+    if (number.size() == signLength) {
+      number.push_back('0');
+    }
+    if (const std::optional<std::int32_t> value = parseInteger(number)) {
       return value;
     }
-    diagnose("\"" + text +
-             "\" is out of range; type a whole number from -2147483648 to 2147483647.");
+    diagnose(quoteWord(typed) +
+             " is out of range; type a whole number from -2147483648 to 2147483647.");
   }
   return std::nullopt;
 }
@@ -70,13 +104,31 @@ void Dialogue::diagnose(std::string_view message) {
 
 void Dialogue::flush() { output_.flush(); }
 
+int Dialogue::finish(Ending ending) {
+  output_.flush();
+  int status = battleConcluded;
+  if (output_.failed()) {
+    diagnose(describeFailure("write", output_.error()));
+    status = battleNotConcluded;
+  } else if (ending == Ending::outOfMemory) {
+    diagnose("memory exhausted");
+    status = battleNotConcluded;
+  } else if (ending == Ending::stopped) {
+    const int readError = input_.error();
+    diagnose(readError != 0 ? describeFailure("read", readError)
+                            : "input ended before the battle concluded.");
+    status = battleNotConcluded;
+  }
+  // Standard error is part of what the user was promised: a complaint or a hint that could
+  // not be written makes a concluded battle a failure too.
+  return err_.fail() ? battleNotConcluded : status;
+}
+
 Dialogue standardDialogue() {
-  // The dialogue flushes by itself; C stdio is never used beside it.
-  std::ios::sync_with_stdio(false);
-  std::cin.tie(nullptr);
+  const StandardStreams streams = standardStreams();
   const Flushing flushing =
       isatty(STDOUT_FILENO) != 0 ? Flushing::everyLine : Flushing::beforeWaiting;
-  return Dialogue(std::cin, std::cout, std::cerr, flushing);
+  return Dialogue(streams.in, streams.out, streams.err, flushing);
 }
 
 }  // namespace atb::console

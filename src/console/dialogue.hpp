@@ -13,12 +13,16 @@
 
 namespace atb::console {
 
+// How a battle left off: concluded, stopped by its input or output, or out of memory.
+enum class Ending { concluded, stopped, outOfMemory };
+
 // The only way in or out of the program: prompts and reports to the output stream, words and
 // integers from the input stream, diagnostics to the error stream. Any streams will do, so a
 // whole battle can run on in-memory text.
 //
 // Output is flushed as `flushing` says, always before the program waits for input; reads yield
-// nothing once the input has ended.
+// nothing once the input has ended or failed, and nothing once output has failed, so a battle
+// stops at the first text that could not be delivered.
 class Dialogue {
  public:
   Dialogue(std::istream& in, std::ostream& out, std::ostream& err,
@@ -45,7 +49,9 @@ class Dialogue {
   [[nodiscard]] std::optional<std::string> readWord();
 
   // readWord for a Yes-or-No question. A word that is neither is returned all the same, for
-  // the question to treat as it says, and a hint on the error stream names it.
+  // the question to treat as it says, and a hint on the error stream names it. Only whether
+  // the word is exactly Yes or No matters, so of a long word only its first bytes are kept:
+  // still neither.
   [[nodiscard]] std::optional<std::string> readAnswer();
 
   // An optional sign and decimal digits; reading stops at the first byte that cannot continue
@@ -71,6 +77,12 @@ class Dialogue {
   // Flushes the dialogue first, so that a log holding both streams keeps their order.
   void diagnose(std::string_view message);
   void flush();
+
+  // Delivers what is pending, names on the error stream whatever kept the battle from
+  // concluding (a failed write, exhausted memory, a failed read, or the end of the input), and
+  // returns the exit status: 0 only when the battle concluded, every byte of the dialogue was
+  // written and every diagnostic too.
+  [[nodiscard]] int finish(Ending ending);
 
  private:
   Output output_;

@@ -4,9 +4,12 @@ namespace atb::console {
 
 // The program's exit statuses, all of them.
 inline constexpr int battleConcluded = 0;
-inline constexpr int inputEndedEarly = 1;
+// The input ended, or a read error, a write error or exhausted memory stopped the battle (each
+// named on standard error), or the battle concluded but a diagnostic could not be written.
+inline constexpr int battleNotConcluded = 1;
 inline constexpr int badCommandLine = 2;
-// --help and --version did what was asked.
+// --help and --version did what was asked; 1 when their text could not be written whole.
 inline constexpr int optionAnswered = 0;
+inline constexpr int optionNotWritten = 1;
 
 }  // namespace atb::console

@@ -4,6 +4,8 @@
 #include <istream>
 #include <streambuf>
 
+#include "console/stream_error.hpp"
+
 namespace atb::console {
 
 namespace {
@@ -59,19 +61,16 @@ bool Input::nextIsDigit() {
   return next >= 0 && isDigit(static_cast<unsigned char>(next));
 }
 
-void Input::takeDigitsInto(std::string& digits) {
-  while (nextIsDigit()) {
-    digits.push_back(static_cast<char>(peek()));
+void Input::takeWordInto(std::string& word, std::size_t keep) {
+  for (int next = peek(); next >= 0 && !isWhiteSpace(static_cast<unsigned char>(next));
+       next = peek()) {
+    if (word.size() < keep) {
+      word.push_back(static_cast<char>(next));
+    }
     advance();
   }
 }
 
-void Input::takeWordInto(std::string& word) {
-  for (int next = peek(); next >= 0 && !isWhiteSpace(static_cast<unsigned char>(next));
-       next = peek()) {
-    word.push_back(static_cast<char>(next));
-    advance();
-  }
-}
+int Input::error() const { return ended_ ? errorOf(bytes_) : 0; }
 
 }  // namespace atb::console

@@ -37,10 +37,13 @@ class Input {
 
   [[nodiscard]] bool nextIsDigit();
 
-  // Takes bytes up to the next white space or the end of the input, appending them to `word`.
-  void takeWordInto(std::string& word);
-  // Takes the run of decimal digits at the read position, appending them to `digits`.
-  void takeDigitsInto(std::string& digits);
+  // Takes bytes up to the next white space or the end of the input, appending them to `word`
+  // until it is `keep` bytes long; the rest is skipped, so a word that is only looked at costs
+  // no memory however long it is.
+  void takeWordInto(std::string& word, std::size_t keep = std::string::npos);
+
+  // Why the input stopped early: the errno of a failed read, 0 when it just ended or goes on.
+  [[nodiscard]] int error() const;
 
  private:
   static constexpr std::size_t blockSize = std::size_t{1} << 16;

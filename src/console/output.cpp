@@ -3,6 +3,8 @@
 #include <cstring>
 #include <ostream>
 
+#include "console/stream_error.hpp"
+
 namespace atb::console {
 
 Output::Output(std::ostream& out, Flushing flushing)
@@ -49,10 +51,17 @@ void Output::flush() {
 
 void Output::drain() {
   if (pending_ > 0) {
-    out_.write(block_.get(), static_cast<std::streamsize>(pending_));
+    // A failed stream takes nothing more; writing to it again would only repeat the failure.
+    if (!out_.fail()) {
+      out_.write(block_.get(), static_cast<std::streamsize>(pending_));
+      streamHoldsText_ = true;
+    }
     pending_ = 0;
-    streamHoldsText_ = true;
   }
 }
+
+bool Output::failed() const { return out_.fail(); }
+
+int Output::error() const { return errorOf(out_.rdbuf()); }
 
 }  // namespace atb::console

@@ -70,6 +70,11 @@ class Output {
   void beforeRead();
   void flush();
 
+  // A write to the stream failed: everything from then on is dropped unwritten, and error()
+  // says why (0 when the stream cannot say).
+  [[nodiscard]] bool failed() const;
+  [[nodiscard]] int error() const;
+
  private:
   // Room for `size` bytes after handing over what is pending, with a larger block if need be.
   char* makeRoom(std::size_t size);

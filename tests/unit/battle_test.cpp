@@ -91,8 +91,9 @@ TEST(BattleTest, SetupCountdownsStayInsideThirtyTwoBits) {
   EXPECT_NE(run.out.find("Near has -2147483547 ATB until action."), std::string::npos);
 }
 
-// Words of several megabytes wherever a word is read: a name, a number and an answer.
-TEST(BattleTest, MegabyteWordsAreTakenWhole) {
+// Words of several megabytes wherever a word is read: a name is kept whole; a number that does
+// not fit and an answer are consumed whole (nothing of them is read again) but quoted short.
+TEST(BattleTest, MegabyteWordsAreConsumedWholeAndOnlyNamesKept) {
   const std::string name(4 << 20, 'N');
   const std::string notANumber(3 << 20, '7');  // digits that do not fit
   const std::string answer(5 << 20, 'Y');
@@ -101,13 +102,13 @@ TEST(BattleTest, MegabyteWordsAreTakenWhole) {
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.out.find(name + " has 0 ATB until action."), std::string::npos);
   EXPECT_NE(run.out.find("Unit Name: " + name + ".  Current ATB Value: 0."), std::string::npos);
-  EXPECT_EQ(
-      run.err,
-      "atb-tracker: \"" + notANumber +
-          "\" is out of range; type a whole number from -2147483648 to 2147483647.\n"
-          "atb-tracker: \"" +
-          answer +
-          "\" is neither Yes nor No; answers are the exact words Yes or No (case matters).\n");
+  EXPECT_EQ(run.err, "atb-tracker: \"" + notANumber.substr(0, 60) +
+                         "…\" is out of range; type a whole number from -2147483648 to "
+                         "2147483647.\n"
+                         "atb-tracker: \"" +
+                         answer.substr(0, 60) +
+                         "…\" is neither Yes nor No; answers are the exact words Yes or No "
+                         "(case matters).\n");
 }
 
 }  // namespace

@@ -36,6 +36,12 @@ TEST(ReadIntegerTest, ReadsWhatTheRulesSay) {
       {" \t\r\n\v\f42", 42, nullptr, 0},              // every kind of white space is skipped
       {"0000000000000000000000017", 17, nullptr, 0},  // leading zeros, longer than any int
       {"2147483647", 2147483647, nullptr, 0},         // largest
+      // leading zeros far past what a complaint keeps still read as the value after them
+      {"000000000000000000000000000000000000000000000000000000000000000000000042", 42, nullptr, 0},
+      {"-00000000000000000000000000000000000000000000000000000000000000000000002147483648",
+       INT32_MIN, nullptr, 0},
+      {"00000000000000000000000000000000000000000000000000000000000000000000002147483648 1", 1,
+       nullptr, 1},
       {"-2147483648", INT32_MIN, nullptr, 0},         // smallest
       {"2147483648 5", 5, nullptr, 1},                // one past the largest, then a good one
       {"-2147483649 5", 5, nullptr, 1},               // one past the smallest
@@ -130,19 +136,23 @@ TEST(ReadWordTest, ReadsOneRunOfNonWhiteSpaceAsTyped) {
 
 TEST(ReadAnswerTest, ReturnsEveryWordAndHintsAtThoseThatAreNeither) {
   const std::string_view hint =
-      "\" is neither Yes nor No; answers are the exact words Yes or No (case matters).\n";
+      " is neither Yes nor No; answers are the exact words Yes or No (case matters).\n";
+  const std::string longWord(100, 'Y');
   const struct {
     std::string typed;
-    bool hinted;
+    std::string kept;   // what the question gets
+    std::string named;  // how the hint names it; empty: no hint
   } cases[] = {
-      {"Yes", false},
-      {"No", false},
-      {"yes", true},                   // case matters
-      {"NO", true},                    // case matters
-      {"Y", true},                     // no abbreviations
-      {"Yes.", true},                  // nothing added
-      {std::string("N\0o", 3), true},  // a NUL is part of the word, and named as typed
-      {"\xFF\xFEYes", true},           // invalid UTF-8, named as typed
+      {"Yes", "Yes", ""},
+      {"No", "No", ""},
+      {"yes", "yes", "\"yes\""},                                      // case matters
+      {"NO", "NO", "\"NO\""},                                         // case matters
+      {"Y", "Y", "\"Y\""},                                            // no abbreviations
+      {"Yes.", "Yes.", "\"Yes.\""},                                   // nothing added
+      {std::string("N\0o", 3), std::string("N\0o", 3), "\"N\\0o\""},  // a NUL, escaped
+      {"\xFF\xFEYes", "\xFF\xFEYes", "\"\xFF\xFEYes\""},              // invalid UTF-8, as typed
+      // only the first bytes of a long word are kept: still neither, and named cut short
+      {longWord, longWord.substr(0, 61), "\"" + longWord.substr(0, 60) + "…\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("typed: \"" + c.typed + "\"");
@@ -150,8 +160,8 @@ TEST(ReadAnswerTest, ReturnsEveryWordAndHintsAtThoseThatAreNeither) {
     std::ostringstream out;
     std::ostringstream err;
     Dialogue dialogue(in, out, err);
-    EXPECT_EQ(dialogue.readAnswer(), c.typed);
-    EXPECT_EQ(err.str(), c.hinted ? "atb-tracker: \"" + c.typed + std::string(hint) : "");
+    EXPECT_EQ(dialogue.readAnswer(), c.kept);
+    EXPECT_EQ(err.str(), c.named.empty() ? "" : "atb-tracker: " + c.named + std::string(hint));
     EXPECT_EQ(out.str(), "");
   }
 }

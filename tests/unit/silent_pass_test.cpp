@@ -47,7 +47,7 @@ Transcript play(std::string_view input, CombatLoop combatLoop) {
     BattleState state;
     const bool concluded = atb::combat::runSetup(dialogue, state) && combatLoop(dialogue, state);
     dialogue.flush();
-    return concluded ? atb::console::battleConcluded : atb::console::inputEndedEarly;
+    return concluded ? atb::console::battleConcluded : atb::console::battleNotConcluded;
   });
 }
 

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+#include "console/stream_error.hpp"
+
+namespace atb::console {
+
+// The one place that talks to file descriptors. Reads and writes are retried when a signal
+// interrupts them, and wait with poll when the descriptor is non-blocking and not ready, so a
+// parent's choice of mode changes nothing. Any other failure is remembered (error()) and ends
+// the stream: a read reports the end of input, a write reports that nothing more was written.
+//
+// Reading hands over whatever one read(2) returns, so asking for what is ready never waits.
+// Writing is unbuffered: each write call of the stream is written whole before it returns.
+class DescriptorBuffer : public FallibleBuffer {
+ public:
+  enum class Direction { in, out };
+  DescriptorBuffer(int descriptor, Direction direction);
+
+ protected:
+  int_type underflow() override;
+  int_type overflow(int_type byte) override;
+  std::streamsize xsputn(const char* text, std::streamsize count) override;
+
+ private:
+  // Writes all `count` bytes; false, with the error remembered, when that fails.
+  bool writeAll(const char* text, std::size_t count);
+  // Waits until the descriptor is ready for `events` (POLLIN or POLLOUT).
+  [[nodiscard]] bool waitFor(short events);
+
+  int descriptor_;
+  std::unique_ptr<char[]> block_;
+};
+
+}  // namespace atb::console

@@ -1,0 +1,52 @@
+#include "console/quote.hpp"
+
+#include <array>
+
+namespace atb::console {
+
+namespace {
+
+[[nodiscard]] bool isContinuationByte(unsigned char byte) { return (byte & 0xC0U) == 0x80U; }
+
+void appendEscaped(std::string& quoted, unsigned char byte) {
+  if (byte == '\\' || byte == '"') {
+    quoted.push_back('\\');
+    quoted.push_back(static_cast<char>(byte));
+  } else if (byte == 0) {
+    quoted += "\\0";
+  } else if (byte < 0x20U || byte == 0x7FU) {
+    const std::array<char, 4> octal = {'\\', static_cast<char>('0' + (byte >> 6U)),
+                                       static_cast<char>('0' + ((byte >> 3U) & 7U)),
+                                       static_cast<char>('0' + (byte & 7U))};
+    quoted.append(octal.data(), octal.size());
+  } else {
+    quoted.push_back(static_cast<char>(byte));
+  }
+}
+
+}  // namespace
+
+std::string quoteWord(std::string_view word) {
+  std::string_view shown = word.substr(0, quotedBytes);
+  if (shown.size() < word.size()) {
+    // Cut before the character that the limit splits, not inside it.
+    std::size_t end = shown.size();
+    while (end > 0 && isContinuationByte(static_cast<unsigned char>(word[end]))) {
+      --end;
+    }
+    if (end > 0 && shown.size() - end < 4) {
+      shown = shown.substr(0, end);
+    }
+  }
+  std::string quoted = "\"";
+  for (const char byte : shown) {
+    appendEscaped(quoted, static_cast<unsigned char>(byte));
+  }
+  if (shown.size() < word.size()) {
+    quoted += "…";
+  }
+  quoted.push_back('"');
+  return quoted;
+}
+
+}  // namespace atb::console

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace atb::console {
+
+// How much of a word a complaint shows. A word that is only quoted never needs to be kept
+// longer than one byte past this: that byte says whether to mark the cut.
+inline constexpr std::size_t quotedBytes = 60;
+inline constexpr std::size_t keptForQuoting = quotedBytes + 1;
+
+// The word in double quotes for a complaint on the terminal: at most quotedBytes bytes of it
+// (never half a UTF-8 character), then "…" when it was longer. Control bytes are written as C
+// escapes (\0, \033) and backslashes and quotes are escaped, so a word can neither drive the
+// user's terminal nor be mistaken for the end of the quote.
+[[nodiscard]] std::string quoteWord(std::string_view word);
+
+}  // namespace atb::console

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <iosfwd>
+
+namespace atb::console {
+
+// The process's standard input, output and error as streams over their file descriptors, made
+// once. Standard input is read in blocks; output and error are written exactly when the
+// dialogue and the diagnostics hand text over, so they need no flushing of their own.
+struct StandardStreams {
+  std::istream& in;
+  std::ostream& out;
+  std::ostream& err;
+};
+[[nodiscard]] StandardStreams standardStreams();
+
+// Standard input and standard output are the same regular file: a battle would read its own
+// questions back as answers and grow the file without end.
+[[nodiscard]] bool inputIsOutput();
+
+}  // namespace atb::console
