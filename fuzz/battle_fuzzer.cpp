@@ -1,38 +1,128 @@
 // libFuzzer target: any bytes as standard input to a whole battle, run in-process. Output is
 // discarded as it is written; the battle must end cleanly when the bytes do.
+//
+// With ATB_FUZZ_FAULTS set in the environment, the first four bytes are two positions instead:
+// where reading fails and where writing fails (past the end: never). A battle whose output
+// failed must end with status 1 and name the write error; one whose input failed and that did
+// not conclude must name the read error.
+#include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <ostream>
 #include <sstream>
-#include <streambuf>
 #include <string>
-#include <utility>
+#include <string_view>
 
 #include "combat/flow.hpp"
 #include "console/dialogue.hpp"
+#include "console/stream_error.hpp"
 
 namespace {
 
-// Takes everything and keeps nothing, so long battles cost no memory.
-class Discard : public std::streambuf {
+bool faultsWanted = false;
+
+// Bytes of the input in small pieces, failing with EIO at byte `failAt`.
+class FailingInput : public atb::console::FallibleBuffer {
+ public:
+  FailingInput(std::string_view bytes, std::size_t failAt) : bytes_(bytes), failAt_(failAt) {}
+
  protected:
-  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
-  std::streamsize xsputn(const char* /*text*/, std::streamsize count) override { return count; }
+  int_type underflow() override {
+    if (gptr() < egptr()) {
+      return traits_type::to_int_type(*gptr());
+    }
+    if (at_ >= failAt_ && at_ < bytes_.size()) {
+      fail(EIO);
+      return traits_type::eof();
+    }
+    if (at_ >= bytes_.size()) {
+      return traits_type::eof();
+    }
+    // Pieces of up to 7 bytes, so that words and numbers straddle the reads.
+    const std::size_t end = std::min({at_ + 7, bytes_.size(), std::max(failAt_, at_ + 1)});
+    char* const begin = const_cast<char*>(bytes_.data()) + at_;
+    setg(begin, begin, begin + (end - at_));
+    at_ = end;
+    return traits_type::to_int_type(*gptr());
+  }
+
+ private:
+  std::string_view bytes_;
+  std::size_t failAt_;
+  std::size_t at_ = 0;
 };
+
+// Takes everything and keeps nothing, so long battles cost no memory; with a `failAt`, the
+// write that would reach that byte fails with ENOSPC, as on a full disk.
+class Discard : public atb::console::FallibleBuffer {
+ public:
+  explicit Discard(std::size_t failAt = SIZE_MAX) : failAt_(failAt) {}
+
+ protected:
+  int_type overflow(int_type c) override {
+    return take(1) ? traits_type::not_eof(c) : traits_type::eof();
+  }
+  std::streamsize xsputn(const char* /*text*/, std::streamsize count) override {
+    return take(static_cast<std::size_t>(count)) ? count : 0;
+  }
+
+ private:
+  bool take(std::size_t count) {
+    if (error() != 0 || count > failAt_ - written_) {
+      fail(ENOSPC);
+      return false;
+    }
+    written_ += count;
+    return true;
+  }
+
+  std::size_t failAt_;
+  std::size_t written_ = 0;
+};
+
+void check(bool holds) {
+  if (!holds) {
+    __builtin_trap();
+  }
+}
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+  faultsWanted = std::getenv("ATB_FUZZ_FAULTS") != nullptr;
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::string bytes(reinterpret_cast<const char*>(data), size);
-  std::istringstream in(std::move(bytes));
-  Discard discard;
-  std::ostream out(&discard);
-  std::ostream err(&discard);
+  std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  std::size_t readFailsAt = SIZE_MAX;
+  std::size_t writeFailsAt = SIZE_MAX;
+  if (faultsWanted) {
+    if (bytes.size() < 4) {
+      return 0;
+    }
+    readFailsAt = static_cast<std::size_t>(data[0] | (data[1] << 8U));
+    writeFailsAt = static_cast<std::size_t>(data[2] | (data[3] << 8U)) * 16;
+    bytes.remove_prefix(4);
+  }
+  FailingInput input(bytes, readFailsAt);
+  std::istream in(&input);
+  Discard output(writeFailsAt);
+  std::ostream out(&output);
+  std::ostringstream err;
   atb::console::Dialogue dialogue(in, out, err);
   const int status = atb::combat::runBattle(dialogue);
+  const std::string said = err.str();
   // Input always runs out, so the battle either concluded or ended with the input.
-  if (status != 0 && status != 1) {
-    __builtin_trap();
+  check(status == 0 || status == 1);
+  if (output.error() != 0) {
+    // Never a success after a lost byte, and the loss named.
+    check(status == 1 && said.ends_with("atb-tracker: write error: No space left on device\n"));
+  } else if (input.error() != 0 && status == 1) {
+    check(said.ends_with("atb-tracker: read error: Input/output error\n"));
   }
   return 0;
 }

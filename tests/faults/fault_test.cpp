@@ -1,0 +1,524 @@
+// The real program on real descriptors that fail: full devices, closed descriptors, a reader that
+// has gone, limits on file size and memory, non-blocking descriptors, a terminal that hangs up.
+// Every row says what the program must do: its status, its complaint, and what standard output
+// holds (everything up to the fault, byte for byte, and never a byte lost before it).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "../unit/in_memory.hpp"
+#include "scripted_battle.hpp"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ATB_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ATB_UNDER_ASAN 1
+#endif
+#endif
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A folder of scratch files for one row.
+class Scratch {
+ public:
+  Scratch() {
+    std::string pattern = ::testing::TempDir() + "atb-fault-XXXXXX";
+    dir_ = mkdtemp(pattern.data()) != nullptr ? pattern : "";
+  }
+  ~Scratch() {
+    for (const char* name : {"in", "out", "err"}) {
+      std::remove(path(name).c_str());
+    }
+    rmdir(dir_.c_str());
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+
+  [[nodiscard]] std::string path(const char* name) const { return dir_ + "/" + name; }
+
+ private:
+  std::string dir_;
+};
+
+std::string slurp(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+void spill(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// Drains `fd` into `seen` until it ends or `deadline`; slowly when `pause` is set.
+void drain(int fd, std::string& seen, std::chrono::steady_clock::time_point deadline,
+           std::chrono::milliseconds pause = 0ms) {
+  char bytes[4096];
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd readable{fd, POLLIN, 0};
+    if (poll(&readable, 1, 100) <= 0) {
+      continue;
+    }
+    const ssize_t got = read(fd, bytes, sizeof bytes);
+    if (got <= 0) {
+      return;
+    }
+    seen.append(bytes, static_cast<std::size_t>(got));
+    std::this_thread::sleep_for(pause);
+  }
+}
+
+struct Result {
+  int status = 0;  // the exit status, or minus the signal that ended the program
+  std::string out;
+  std::string err;
+};
+
+// The program's side of a row: standard input from scratch/in, output and error into
+// scratch/out and scratch/err, then `prepare` (in the child, before exec) changes what it must.
+// `drive` runs in the parent while the program runs; the program is killed after 20 s.
+struct Launch {
+  // Why this machine cannot run the row (no pseudo-terminals, say); empty when it can.
+  std::string cannotRun;
+  std::vector<std::string> args;
+  std::function<void(const Scratch&)> prepare;
+  std::function<void(pid_t, const Scratch&)> drive;
+};
+
+Result launch(const Scratch& scratch, const Launch& how) {
+  std::vector<char*> argv = {const_cast<char*>(ATB_TRACKER)};
+  for (const std::string& arg : how.args) {
+    argv.push_back(const_cast<char*>(arg.c_str()));
+  }
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int in = open(scratch.path("in").c_str(), O_RDONLY);
+    const int out = open(scratch.path("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open(scratch.path("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    for (const int fd : {in, out, err}) {
+      close(fd);
+    }
+    if (how.prepare) {
+      how.prepare(scratch);
+    }
+    execv(ATB_TRACKER, argv.data());
+    _exit(127);
+  }
+  if (how.drive) {
+    how.drive(pid, scratch);
+  }
+  int status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      ADD_FAILURE() << "still running after 20 s";
+    }
+    std::this_thread::sleep_for(5ms);
+  }
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status), slurp(scratch.path("out")),
+          slurp(scratch.path("err"))};
+}
+
+// In the child: `fd` becomes `path`, opened with `flags`.
+void reopen(int fd, const char* path, int flags) {
+  const int opened = open(path, flags);
+  dup2(opened, fd);
+  close(opened);
+}
+
+// The most memory the running process `pid` has held (its own, not what it was forked from).
+long peakKiB(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmHWM:")) {
+      return std::stol(line.substr(6));
+    }
+  }
+  return -1;
+}
+
+void ignore(int signal) { ::signal(signal, SIG_IGN); }
+
+void limit(int resource, rlim_t bytes) {
+  const rlimit cap{bytes, bytes};
+  setrlimit(resource, &cap);
+}
+
+// Two descriptors shared by the child's `prepare` and the parent's `drive`: a pipe's read and
+// write ends, or a terminal's controller and its terminal.
+struct Channel {
+  int ends[2] = {-1, -1};
+  Channel(const Channel&) = delete;
+  Channel& operator=(const Channel&) = delete;
+  Channel() = default;
+  ~Channel() { closeBoth(); }
+  void closeBoth() {
+    for (int& end : ends) {
+      if (end >= 0) {
+        close(end);
+        end = -1;
+      }
+    }
+  }
+  // In the child: `fd` becomes end `which`, and neither end stays open beside it.
+  void become(int fd, int which) {
+    dup2(ends[which], fd);
+    close(ends[0]);
+    close(ends[1]);
+  }
+};
+
+std::shared_ptr<Channel> makePipe() {
+  auto channel = std::make_shared<Channel>();
+  EXPECT_EQ(pipe(channel->ends), 0);
+  return channel;
+}
+
+// A pseudo-terminal in raw mode: ends[0] the controller, ends[1] the terminal.
+std::shared_ptr<Channel> makeTerminal() {
+  auto channel = std::make_shared<Channel>();
+  channel->ends[0] = posix_openpt(O_RDWR | O_NOCTTY);
+  if (channel->ends[0] < 0 || grantpt(channel->ends[0]) != 0 || unlockpt(channel->ends[0]) != 0) {
+    return channel;
+  }
+  channel->ends[1] = open(ptsname(channel->ends[0]), O_RDWR | O_NOCTTY);
+  termios raw{};
+  tcgetattr(channel->ends[1], &raw);
+  cfmakeraw(&raw);
+  tcsetattr(channel->ends[1], TCSANOW, &raw);
+  return channel;
+}
+
+void setNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+// Writes `text` to `fd` a piece at a time, with a pause before each piece.
+void trickle(int fd, const std::string& text, std::size_t piece, std::chrono::milliseconds pause) {
+  for (std::size_t at = 0; at < text.size(); at += piece) {
+    std::this_thread::sleep_for(pause);
+    const std::string_view part = std::string_view(text).substr(at, piece);
+    ASSERT_EQ(write(fd, part.data(), part.size()), static_cast<ssize_t>(part.size()));
+  }
+}
+
+const std::string twoUnits = "2 Vex 98 Kol 99 Yes Yes Yes Yes\n";
+const std::string firstPrompt = "How many units on field? \n";
+constexpr std::size_t whole = std::string::npos;
+
+struct Row {
+  const char* name;
+  std::string input;
+  std::function<Launch()> how;
+  int status;
+  std::string err;  // what standard error holds, exactly
+  // Standard output is the dialogue's first `outBytes` bytes (whole: all of it); nullopt when
+  // it goes somewhere that cannot be read back.
+  std::optional<std::size_t> outBytes;
+  std::function<void(const Result&)> alsoCheck;
+  // Memory limits and figures mean nothing under AddressSanitizer, which maps terabytes.
+  bool plainBuildOnly = false;
+};
+
+class FaultTest : public ::testing::TestWithParam<Row> {};
+
+TEST_P(FaultTest, FailsLoudlyAndLosesNothing) {
+  const Row& row = GetParam();
+#ifdef ATB_UNDER_ASAN
+  if (row.plainBuildOnly) {
+    GTEST_SKIP() << "a memory limit cannot be tested under AddressSanitizer";
+  }
+#endif
+  Scratch scratch;
+  spill(scratch.path("in"), row.input);
+  const Launch how = row.how();
+  if (!how.cannotRun.empty()) {
+    GTEST_SKIP() << how.cannotRun;
+  }
+  const Result result = launch(scratch, how);
+  EXPECT_EQ(result.status, row.status);
+  EXPECT_EQ(result.err, row.err);
+  if (row.outBytes) {
+    const std::string dialogue = atb::testing::runInMemory(row.input).out;
+    EXPECT_EQ(result.out, dialogue.substr(0, *row.outBytes));
+  }
+  if (row.alsoCheck) {
+    row.alsoCheck(result);
+  }
+}
+
+// A battle whose dialogue is several times a pipe's capacity.
+std::string manyUnitsText() {
+  atb::bench::BattlePlan plan;
+  plan.units = 100;
+  plan.turnEnds = 2;
+  plan.seed = 7;
+  return atb::bench::scriptBattle(plan);
+}
+const std::string manyUnits = manyUnitsText();
+
+// Answers without end for a one-unit battle, more than any pipe holds.
+std::string endlessAnswersText() {
+  std::string input = "1 A 100\n";
+  for (int i = 0; i < 200'000; ++i) {
+    input += "Yes No\n";
+  }
+  return input;
+}
+const std::string endlessAnswers = endlessAnswersText();
+
+// Two million units typed after a count that allows them all: the roster outgrows any small
+// memory limit long before the input ends.
+std::string hugeRoster() {
+  std::string input = "2147483647\n";
+  for (int i = 0; i < 2'000'000; ++i) {
+    input += "U 50\n";
+  }
+  return input;
+}
+
+const Row rows[] = {
+    // Output that cannot be delivered
+    {"StdoutFull", twoUnits,
+     [] {
+       return Launch{{}, {}, [](const Scratch&) { reopen(1, "/dev/full", O_WRONLY); }, {}};
+     },
+     1, "atb-tracker: write error: No space left on device\n", std::nullopt},
+    {"StdoutClosed", twoUnits,
+     [] {
+       return Launch{{}, {}, [](const Scratch&) { close(1); }, {}};
+     },
+     1, "atb-tracker: write error: Bad file descriptor\n", std::nullopt},
+    {"HelpIntoFullDevice", "",
+     [] {
+       return Launch{{}, {"--help"}, [](const Scratch&) { reopen(1, "/dev/full", O_WRONLY); }, {}};
+     },
+     1, "atb-tracker: write error: No space left on device\n", std::nullopt},
+    {"VersionIntoClosedStdout", "",
+     [] {
+       return Launch{{}, {"--version"}, [](const Scratch&) { close(1); }, {}};
+     },
+     1, "atb-tracker: write error: Bad file descriptor\n", std::nullopt},
+    // The file-size limit cuts the output mid-line; what was written is all there.
+    {"FileSizeLimitWithSignalIgnored", manyUnits,
+     [] {
+       return Launch{{},
+                     {},
+                     [](const Scratch&) {
+                       ignore(SIGXFSZ);
+                       limit(RLIMIT_FSIZE, 10000);
+                     },
+                     {}};
+     },
+     1, "atb-tracker: write error: File too large\n", 10000},
+    // Standard input that cannot be read: what came before the first read is all delivered.
+    {"StdinADirectory", twoUnits,
+     [] {
+       return Launch{{}, {}, [](const Scratch&) { reopen(0, "/", O_RDONLY); }, {}};
+     },
+     1, "atb-tracker: read error: Is a directory\n", firstPrompt.size()},
+    {"StdinClosed", twoUnits,
+     [] {
+       return Launch{{}, {}, [](const Scratch&) { close(0); }, {}};
+     },
+     1, "atb-tracker: read error: Bad file descriptor\n", firstPrompt.size()},
+    {"StdinWriteOnly", twoUnits,
+     [] {
+       return Launch{{}, {}, [](const Scratch&) { reopen(0, "/dev/null", O_WRONLY); }, {}};
+     },
+     1, "atb-tracker: read error: Bad file descriptor\n", firstPrompt.size()},
+    // The same file in and out would feed the questions back as answers: refused, unread.
+    {"SameFileInAndOut", twoUnits,
+     [] {
+       return Launch{{},
+                     {},
+                     [](const Scratch& s) { reopen(1, s.path("in").c_str(), O_WRONLY | O_APPEND); },
+                     {}};
+     },
+     1, "atb-tracker: input file is output file\n", 0,
+     [](const Result& r) { EXPECT_EQ(r.out, "") << "nothing written to the shared file"; }},
+    // Standard error that cannot be written: a concluded battle with a hint fails; one without
+    // any diagnostic still concludes.
+    {"StderrFullWithAHint", "1 A 100 yes Yes Yes\n",
+     [] {
+       return Launch{{}, {}, [](const Scratch&) { reopen(2, "/dev/full", O_WRONLY); }, {}};
+     },
+     1, "", whole},
+    {"StderrFullWithNothingToSay", twoUnits,
+     [] {
+       return Launch{{}, {}, [](const Scratch&) { reopen(2, "/dev/full", O_WRONLY); }, {}};
+     },
+     0, "", whole},
+    // A reader that has gone: killed by SIGPIPE as cat and yes are, or, with SIGPIPE ignored,
+    // a write error at once instead of playing on through the input.
+    {"ReaderGoneWithSigpipeIgnored", endlessAnswers,
+     [] {
+       auto output = makePipe();
+       return Launch{{},
+                     {},
+                     [output](const Scratch&) {
+                       ignore(SIGPIPE);
+                       output->become(1, 1);
+                     },
+                     [output](pid_t, const Scratch&) { output->closeBoth(); }};
+     },
+     1, "atb-tracker: write error: Broken pipe\n", std::nullopt},
+    {"ReaderGoneWithSigpipeDefault", endlessAnswers,
+     [] {
+       auto output = makePipe();
+       return Launch{{},
+                     {},
+                     [output](const Scratch&) {
+                       signal(SIGPIPE, SIG_DFL);
+                       output->become(1, 1);
+                     },
+                     [output](pid_t, const Scratch&) { output->closeBoth(); }};
+     },
+     -SIGPIPE, "", std::nullopt},
+    // Non-blocking descriptors left by a parent: the program waits for them and loses nothing.
+    {"NonBlockingStdinWithDataArrivingLate", manyUnits,
+     [] {
+       auto input = makePipe();
+       return Launch{{},
+                     {},
+                     [input](const Scratch&) {
+                       input->become(0, 0);
+                       setNonBlocking(0);
+                     },
+                     [input](pid_t, const Scratch&) {
+                       close(input->ends[0]);
+                       input->ends[0] = -1;
+                       trickle(input->ends[1], manyUnits, 1000, 20ms);
+                       input->closeBoth();
+                     }};
+     },
+     0, "", whole},
+    {"NonBlockingStdoutWithASlowReader", manyUnits,
+     [] {
+       auto output = makePipe();
+       return Launch{{},
+                     {},
+                     [output](const Scratch&) {
+                       output->become(1, 1);
+                       setNonBlocking(1);
+                     },
+                     [output](pid_t, const Scratch& scratch) {
+                       close(output->ends[1]);
+                       output->ends[1] = -1;
+                       std::string seen;
+                       drain(output->ends[0], seen, std::chrono::steady_clock::now() + 15s, 1ms);
+                       spill(scratch.path("out"), seen);
+                       output->closeBoth();
+                     }};
+     },
+     0, "", whole},
+    // A terminal that hangs up while the program waits for an answer.
+    {"TerminalHungUpWhileWaiting", twoUnits,
+     [] {
+       auto terminal = makeTerminal();
+       return Launch{terminal->ends[1] < 0 ? "this machine has no pseudo-terminals" : "",
+                     {},
+                     [terminal](const Scratch&) {
+                       ignore(SIGHUP);
+                       dup2(terminal->ends[1], 0);
+                       terminal->become(1, 1);
+                     },
+                     [terminal](pid_t, const Scratch& scratch) {
+                       close(terminal->ends[1]);
+                       terminal->ends[1] = -1;
+                       std::string seen;
+                       const auto deadline = std::chrono::steady_clock::now() + 10s;
+                       while (seen.size() < firstPrompt.size() &&
+                              std::chrono::steady_clock::now() < deadline) {
+                         drain(terminal->ends[0], seen, std::chrono::steady_clock::now() + 200ms);
+                       }
+                       spill(scratch.path("out"), seen);
+                       terminal->closeBoth();
+                     }};
+     },
+     1, "atb-tracker: read error: Input/output error\n", firstPrompt.size()},
+    // Memory runs out while the roster grows: named, and every line typed so far delivered.
+    {"MemoryLimitWithAHugeRoster", hugeRoster(),
+     [] {
+       return Launch{{}, {}, [](const Scratch&) { limit(RLIMIT_AS, rlim_t{64} << 20); }, {}};
+     },
+     1, "atb-tracker: memory exhausted\n", std::nullopt,
+     [](const Result& r) {
+       std::size_t units = 0;
+       for (std::size_t at = r.out.find(" ATB until action."); at != std::string::npos;
+            at = r.out.find(" ATB until action.", at + 1)) {
+         ++units;
+       }
+       EXPECT_GT(units, 1000U);
+       EXPECT_TRUE(r.out.ends_with("Slot: " + std::to_string(units) +
+                                   " -------  Unit Name: ATB Value: \n\n"))
+           << "the output ends "
+           << r.out.substr(r.out.size() - std::min<std::size_t>(r.out.size(), 200));
+     },
+     true},
+    // An endless word where a number is wanted is skipped, not kept: memory stays small.
+    {"EndlessWordFromDevZero",
+     "",
+     [] {
+       return Launch{{},
+                     {},
+                     [](const Scratch&) { reopen(0, "/dev/zero", O_RDONLY); },
+                     [](pid_t pid, const Scratch&) {
+                       std::this_thread::sleep_for(3s);
+                       const long peak = peakKiB(pid);
+                       std::cout << "peak memory after reading /dev/zero for 3 s: " << peak
+                                 << " KiB\n";
+                       EXPECT_GT(peak, 0);
+                       EXPECT_LT(peak, 16 * 1024);
+                       kill(pid, SIGTERM);
+                     }};
+     },
+     -SIGTERM,
+     "",
+     firstPrompt.size(),
+     {},
+     true},
+    // A complaint shows a short, harmless quote of the word, in one line.
+    {"ControlBytesAndAMegabyteWordInAComplaint",
+     "\x1B]0;owned\x07 " + std::string(1 << 20, '9') + " 1 A 100 Yes Yes\n",
+     [] { return Launch{}; }, 0,
+     "atb-tracker: \"\\033]0;owned\\007\" is not a whole number; type a whole number.\n"
+     "atb-tracker: \"" +
+         std::string(60, '9') +
+         "…\" is out of range; type a whole number from -2147483648 to 2147483647.\n",
+     whole},
+};
+
+void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
+
+std::string rowName(const ::testing::TestParamInfo<Row>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Descriptors, FaultTest, ::testing::ValuesIn(rows), rowName);
+
+}  // namespace
