@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "../unit/in_memory.hpp"
@@ -233,17 +234,29 @@ const std::string firstPrompt = "How many units on field? \n";
 constexpr std::size_t whole = std::string::npos;
 
 struct Row {
+  Row(const char* rowName, std::string typed, std::function<Launch()> launchWith, int exitStatus,
+      std::string complaint, std::optional<std::size_t> dialogueBytes,
+      std::function<void(const Result&)> check = {}, bool plain = false)
+      : name(rowName),
+        input(std::move(typed)),
+        how(std::move(launchWith)),
+        status(exitStatus),
+        plainBuildOnly(plain),
+        err(std::move(complaint)),
+        outBytes(dialogueBytes),
+        alsoCheck(std::move(check)) {}
+
   const char* name;
   std::string input;
   std::function<Launch()> how;
   int status;
+  // Memory limits and figures mean nothing under AddressSanitizer, which maps terabytes.
+  bool plainBuildOnly;
   std::string err;  // what standard error holds, exactly
   // Standard output is the dialogue's first `outBytes` bytes (whole: all of it); nullopt when
   // it goes somewhere that cannot be read back.
   std::optional<std::size_t> outBytes;
   std::function<void(const Result&)> alsoCheck;
-  // Memory limits and figures mean nothing under AddressSanitizer, which maps terabytes.
-  bool plainBuildOnly = false;
 };
 
 class FaultTest : public ::testing::TestWithParam<Row> {};
