@@ -1,5 +1,8 @@
 #include "console/command_line.hpp"
 
+#include <sys/stat.h>
+
+#include <cctype>
 #include <ostream>
 #include <string>
 
@@ -44,6 +47,9 @@ Exit status:
      error or exhausted memory stopped it, each named on standard error
   2  bad command line
 
+To leave before the battle concludes, end the input (Ctrl-D at a terminal): the
+tracker says so and exits with status 1.
+
 Record and replay a battle:
   tee battle.in | atb-tracker    records exactly what you type
   atb-tracker < battle.in        replays it, with identical output
@@ -52,7 +58,39 @@ Record and replay a battle:
 Options:
   -h, --help   show this help and exit
   --version    show the version and exit
+  --           end of options; the tracker takes no other arguments
 )";
+
+constexpr std::string_view versionText =
+    "atb-tracker " ATB_VERSION
+    "\n"
+    "Copyright (C) 2026 The atb-tracker authors.\n"
+    "License MIT: <https://opensource.org/licenses/MIT>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+
+// A first guess at replaying a record is to name it as an argument: when `argument` is a file
+// that exists, the command that does it, with the name quoted for the shell where it needs it.
+// Empty otherwise, and for a name with control bytes, which is better not printed at all.
+std::string replayCommand(std::string_view argument) {
+  struct stat file {};
+  const std::string path(argument);
+  if (argument.empty() || stat(path.c_str(), &file) != 0 || S_ISDIR(file.st_mode)) {
+    return "";
+  }
+  bool plain = true;
+  std::string quoted = "'";
+  for (const char byte : argument) {
+    const auto code = static_cast<unsigned char>(byte);
+    if (code < 0x20U || code == 0x7FU) {
+      return "";
+    }
+    plain = plain && (std::isalnum(code) != 0 ||
+                      std::string_view("._/+-:@%,=").find(byte) != std::string_view::npos);
+    quoted += byte == '\'' ? std::string_view("'\\''") : std::string_view(&byte, 1);
+  }
+  return "atb-tracker < " + (plain ? path : quoted + "'");
+}
 
 // Help and version count as answered only once every byte of them is written.
 int answerWith(std::string_view text, std::ostream& out, std::ostream& err) {
@@ -69,9 +107,12 @@ int answerWith(std::string_view text, std::ostream& out, std::ostream& err) {
 
 CommandLine parseCommandLine(std::span<const char* const> arguments) {
   CommandLine commandLine;
+  bool optionsEnded = false;
   for (const char* const argument : arguments) {
     const std::string_view word = argument;
-    if (word == "-h" || word == "--help" || word == "--version") {
+    if (word == "--" && !optionsEnded) {
+      optionsEnded = true;
+    } else if (!optionsEnded && (word == "-h" || word == "--help" || word == "--version")) {
       if (commandLine.request == Request::battle) {
         commandLine.request = word == "--version" ? Request::version : Request::help;
       }
@@ -87,11 +128,16 @@ int answerCommandLine(const CommandLine& commandLine, std::ostream& out, std::os
     case Request::help:
       return answerWith(helpText, out, err);
     case Request::version:
-      return answerWith("atb-tracker " ATB_VERSION "\n", out, err);
-    case Request::badArgument:
-      writeDiagnostic(err, "unknown argument " + quoteWord(commandLine.badArgument) +
-                               "; see \"atb-tracker --help\".");
+      return answerWith(versionText, out, err);
+    case Request::badArgument: {
+      std::string complaint = "unknown argument " + quoteWord(commandLine.badArgument) +
+                              "; see \"atb-tracker --help\".";
+      if (const std::string replay = replayCommand(commandLine.badArgument); !replay.empty()) {
+        complaint += " To replay a recorded battle, type: " + replay;
+      }
+      writeDiagnostic(err, complaint);
       return badCommandLine;
+    }
     case Request::battle:
       break;
   }

@@ -15,11 +15,12 @@ struct CommandLine {
 };
 
 // No arguments: a battle. Any argument that is not an option below is bad, whatever else is
-// given; otherwise the first of -h/--help and --version wins.
+// given; otherwise the first of -h/--help and --version wins. "--" ends the options, and since
+// the tracker takes no operands, anything after it is bad.
 [[nodiscard]] CommandLine parseCommandLine(std::span<const char* const> arguments);
 
 // Everything but a battle: help or version on `out`, or a complaint on `err` that names the bad
-// argument. Returns the exit status.
+// argument (and, when it names a file, how to replay it). Returns the exit status.
 [[nodiscard]] int answerCommandLine(const CommandLine& commandLine, std::ostream& out,
                                     std::ostream& err);
 // The same, on standard output and standard error.

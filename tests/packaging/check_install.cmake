@@ -7,7 +7,8 @@ execute_process(
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${status}")
 endif()
-foreach(file bin/atb-tracker share/man/man1/atb-tracker.1)
+foreach(file bin/atb-tracker share/man/man1/atb-tracker.1.gz share/doc/atb-tracker/copyright
+             share/doc/atb-tracker/changelog.gz)
   if(NOT EXISTS "${WORK_DIR}/prefix/${file}")
     message(FATAL_ERROR "${file} was not installed")
   endif()
@@ -15,6 +16,6 @@ endforeach()
 execute_process(
   COMMAND "${WORK_DIR}/prefix/bin/atb-tracker" --version
   OUTPUT_VARIABLE version)
-if(NOT version STREQUAL "atb-tracker ${VERSION}\n")
+if(NOT version MATCHES "^atb-tracker ${VERSION}\nCopyright \\(C\\) [0-9]+ The atb-tracker authors\\.\n")
   message(FATAL_ERROR "the installed program says: ${version}")
 endif()

@@ -8,7 +8,7 @@ execute_process(
 if(NOT status EQUAL 0 OR NOT warnings STREQUAL "")
   message(FATAL_ERROR "man -l ${MAN_PAGE}: status ${status}\n${warnings}")
 endif()
-foreach(section NAME SYNOPSIS DESCRIPTION "EXIT STATUS" EXAMPLES)
+foreach(section NAME SYNOPSIS DESCRIPTION "EXIT STATUS" EXAMPLES AUTHORS COPYRIGHT "SEE ALSO")
   if(NOT rendered MATCHES "${section}")
     message(FATAL_ERROR "the manual page has no ${section} section")
   endif()

@@ -1,7 +1,7 @@
 # Runs one transcript case: feeds CASE_DIR/in to TRACKER, with the arguments listed one a line
 # in CASE_DIR/args when it exists, then compares standard output with CASE_DIR/out byte for
 # byte, the exit status with CASE_DIR/status (0 when absent) and, when CASE_DIR/err exists,
-# standard error with it.
+# standard error with it. The tracker runs in CASE_DIR, so an argument can name the case's files.
 foreach(required TRACKER CASE_DIR WORK_DIR)
   if(NOT DEFINED ${required})
     message(FATAL_ERROR "run_case.cmake needs -D${required}=...")
@@ -19,6 +19,7 @@ execute_process(
   OUTPUT_FILE "${WORK_DIR}/out"
   ERROR_FILE "${WORK_DIR}/err"
   RESULT_VARIABLE status
+  WORKING_DIRECTORY "${CASE_DIR}"
   TIMEOUT 60)
 
 set(failures "")

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <sstream>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -25,12 +28,17 @@ TEST(CommandLineTest, OnlyTheKnownOptionsAreAccepted) {
       {{"--version"}, Request::version, ""},
       {{"--version", "--help"}, Request::version, ""},  // the first option wins
       {{"-h", "--version"}, Request::help, ""},
-      {{"--Help"}, Request::badArgument, "--Help"},        // case matters
-      {{"-help"}, Request::badArgument, "-help"},          // one dash is for -h only
-      {{"-"}, Request::badArgument, "-"},                  // not "standard input"
-      {{""}, Request::badArgument, ""},                    // an empty argument is still one
-      {{"--help", "4"}, Request::badArgument, "4"},        // a bad argument beats help
-      {{"battle.in"}, Request::badArgument, "battle.in"},  // input comes on standard input
+      {{"--Help"}, Request::badArgument, "--Help"},              // case matters
+      {{"-help"}, Request::badArgument, "-help"},                // one dash is for -h only
+      {{"-"}, Request::badArgument, "-"},                        // not "standard input"
+      {{""}, Request::badArgument, ""},                          // an empty argument is still one
+      {{"--help", "4"}, Request::badArgument, "4"},              // a bad argument beats help
+      {{"battle.in"}, Request::badArgument, "battle.in"},        // input comes on standard input
+      {{"--"}, Request::battle, ""},                             // the end of no options
+      {{"--help", "--"}, Request::help, ""},                     // options, then their end
+      {{"--", "--help"}, Request::badArgument, "--help"},        // after "--", an operand
+      {{"--", "--"}, Request::badArgument, "--"},                // only the first "--" ends options
+      {{"--", "battle.in"}, Request::badArgument, "battle.in"},  // no operands are taken
   };
   for (const auto& c : cases) {
     const atb::console::CommandLine commandLine = atb::console::parseCommandLine(c.arguments);
@@ -43,7 +51,7 @@ TEST(CommandLineTest, HelpAndVersionGoToStandardOutputAndBadArgumentsToStandardE
   std::ostringstream out;
   std::ostringstream err;
   EXPECT_EQ(answerCommandLine({Request::version, ""}, out, err), atb::console::optionAnswered);
-  EXPECT_EQ(out.str(), "atb-tracker " ATB_VERSION "\n");
+  EXPECT_TRUE(std::string_view(out.str()).starts_with("atb-tracker " ATB_VERSION "\n"));
 
   out.str("");
   EXPECT_EQ(answerCommandLine({Request::help, ""}, out, err), 0);
@@ -55,6 +63,40 @@ TEST(CommandLineTest, HelpAndVersionGoToStandardOutputAndBadArgumentsToStandardE
             atb::console::badCommandLine);
   EXPECT_EQ(out.str(), "");
   EXPECT_EQ(err.str(), "atb-tracker: unknown argument \"-x\"; see \"atb-tracker --help\".\n");
+}
+
+// Naming a record as an argument is a newcomer's first guess at replaying it: the complaint then
+// shows the command that works, quoted for the shell where the name needs it.
+TEST(CommandLineTest, AnArgumentNamingAFileGetsTheReplayCommand) {
+  const std::string folder = ::testing::TempDir();
+  const struct {
+    std::string name;  // created in the test's scratch folder when `exists`
+    bool exists;
+    std::string command;  // empty: no hint
+  } cases[] = {
+      {"battle.in", true, "atb-tracker < " + folder + "battle.in"},
+      {"my battle's.in", true, "atb-tracker < '" + folder + "my battle'\\''s.in'"},
+      {"missing.in", false, ""},  // no such file: the plain complaint
+      {"", false, ""},            // the folder itself is no record
+  };
+  for (const auto& c : cases) {
+    const std::string path = folder + c.name;
+    if (c.exists) {
+      std::ofstream(path) << "1 A 100 Yes Yes\n";
+    }
+    std::ostringstream out;
+    std::ostringstream err;
+    const std::string argument = c.name.empty() ? folder : path;
+    EXPECT_EQ(answerCommandLine({Request::badArgument, argument}, out, err),
+              atb::console::badCommandLine);
+    std::string expected =
+        "atb-tracker: unknown argument \"" + argument + "\"; see \"atb-tracker --help\".";
+    if (!c.command.empty()) {
+      expected += " To replay a recorded battle, type: " + c.command;
+    }
+    EXPECT_EQ(err.str(), expected + "\n");
+    std::remove(path.c_str());
+  }
 }
 
 }  // namespace
