@@ -20,6 +20,10 @@ bool Input::refill() {
     return false;
   }
   tied_.flush();
+  // A prompt that could not be shown is no question to wait for an answer to.
+  if (tied_.failed()) {
+    return false;
+  }
   // sgetc waits for at least one byte; after it, in_avail counts what is ready without waiting,
   // and taking no more than that never waits again.
   if (Traits::eq_int_type(bytes_->sgetc(), Traits::eof())) {

@@ -166,6 +166,20 @@ long peakKiB(pid_t pid) {
   return -1;
 }
 
+// Whether `pid` exits within `limit`; it is left for waitpid to reap.
+bool exitsWithin(pid_t pid, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == pid) {
+      return true;
+    }
+    std::this_thread::sleep_for(5ms);
+  }
+  return false;
+}
+
 void ignore(int signal) { ::signal(signal, SIG_IGN); }
 
 void limit(int resource, rlim_t bytes) {
@@ -181,13 +195,15 @@ struct Channel {
   Channel& operator=(const Channel&) = delete;
   Channel() = default;
   ~Channel() { closeBoth(); }
-  void closeBoth() {
-    for (int& end : ends) {
-      if (end >= 0) {
-        close(end);
-        end = -1;
-      }
+  void closeEnd(int which) {
+    if (ends[which] >= 0) {
+      close(ends[which]);
+      ends[which] = -1;
     }
+  }
+  void closeBoth() {
+    closeEnd(0);
+    closeEnd(1);
   }
   // In the child: `fd` becomes end `which`, and neither end stays open beside it.
   void become(int fd, int which) {
@@ -296,25 +312,20 @@ std::string manyUnitsText() {
 }
 const std::string manyUnits = manyUnitsText();
 
-// Answers without end for a one-unit battle, more than any pipe holds.
-std::string endlessAnswersText() {
-  std::string input = "1 A 100\n";
-  for (int i = 0; i < 200'000; ++i) {
-    input += "Yes No\n";
+// `head`, then `line` `count` times.
+std::string repeated(std::string head, std::string_view line, int count) {
+  for (int i = 0; i < count; ++i) {
+    head += line;
   }
-  return input;
+  return head;
 }
-const std::string endlessAnswers = endlessAnswersText();
+
+// Answers without end for a one-unit battle, more than any pipe holds.
+const std::string endlessAnswers = repeated("1 A 100\n", "Yes No\n", 200'000);
 
 // Two million units typed after a count that allows them all: the roster outgrows any small
 // memory limit long before the input ends.
-std::string hugeRoster() {
-  std::string input = "2147483647\n";
-  for (int i = 0; i < 2'000'000; ++i) {
-    input += "U 50\n";
-  }
-  return input;
-}
+std::string hugeRoster() { return repeated("2147483647\n", "U 50\n", 2'000'000); }
 
 const Row rows[] = {
     // Output that cannot be delivered
@@ -328,6 +339,24 @@ const Row rows[] = {
        return Launch{{}, {}, [](const Scratch&) { close(1); }, {}};
      },
      1, "atb-tracker: write error: Bad file descriptor\n", std::nullopt},
+    // A prompt that could not be written is not waited on: with input still open and silent,
+    // the program stops by itself.
+    {"StdoutFullWhileInputStaysOpen", "",
+     [] {
+       auto input = makePipe();
+       return Launch{{},
+                     {},
+                     [input](const Scratch&) {
+                       reopen(1, "/dev/full", O_WRONLY);
+                       input->become(0, 0);
+                     },
+                     [input](pid_t pid, const Scratch&) {
+                       input->closeEnd(0);
+                       EXPECT_TRUE(exitsWithin(pid, 10s)) << "it waited for input";
+                       input->closeBoth();
+                     }};
+     },
+     1, "atb-tracker: write error: No space left on device\n", std::nullopt},
     {"HelpIntoFullDevice", "",
      [] {
        return Launch{{}, {"--help"}, [](const Scratch&) { reopen(1, "/dev/full", O_WRONLY); }, {}};
@@ -425,8 +454,7 @@ const Row rows[] = {
                        setNonBlocking(0);
                      },
                      [input](pid_t, const Scratch&) {
-                       close(input->ends[0]);
-                       input->ends[0] = -1;
+                       input->closeEnd(0);
                        trickle(input->ends[1], manyUnits, 1000, 20ms);
                        input->closeBoth();
                      }};
@@ -442,8 +470,7 @@ const Row rows[] = {
                        setNonBlocking(1);
                      },
                      [output](pid_t, const Scratch& scratch) {
-                       close(output->ends[1]);
-                       output->ends[1] = -1;
+                       output->closeEnd(1);
                        std::string seen;
                        drain(output->ends[0], seen, std::chrono::steady_clock::now() + 15s, 1ms);
                        spill(scratch.path("out"), seen);
@@ -463,8 +490,7 @@ const Row rows[] = {
                        terminal->become(1, 1);
                      },
                      [terminal](pid_t, const Scratch& scratch) {
-                       close(terminal->ends[1]);
-                       terminal->ends[1] = -1;
+                       terminal->closeEnd(1);
                        std::string seen;
                        const auto deadline = std::chrono::steady_clock::now() + 10s;
                        while (seen.size() < firstPrompt.size() &&
