@@ -32,9 +32,13 @@ void Dialogue::say(std::initializer_list<Piece> pieces, int lineEnds) {
   output_.endLines(lineEnds);
 }
 
-std::optional<std::string> Dialogue::readWord() {
+bool Dialogue::startRead() {
   output_.beforeRead();
-  if (output_.failed() || !input_.skipWhiteSpace()) {
+  return !output_.failed() && input_.skipWhiteSpace();
+}
+
+std::optional<std::string> Dialogue::readWord() {
+  if (!startRead()) {
     return std::nullopt;
   }
   std::string word;
@@ -43,8 +47,7 @@ std::optional<std::string> Dialogue::readWord() {
 }
 
 std::optional<std::string> Dialogue::readAnswer() {
-  output_.beforeRead();
-  if (output_.failed() || !input_.skipWhiteSpace()) {
+  if (!startRead()) {
     return std::nullopt;
   }
   std::string answer;

@@ -85,6 +85,10 @@ class Dialogue {
   [[nodiscard]] int finish(Ending ending);
 
  private:
+  // Shows what is pending as a read requires and skips white space: false when there is no
+  // word to read, because the input ended or failed or the output failed.
+  [[nodiscard]] bool startRead();
+
   Output output_;
   Input input_;
   std::ostream& err_;
