@@ -28,6 +28,17 @@ bool DescriptorBuffer::waitFor(short events) {
   return true;
 }
 
+bool DescriptorBuffer::retryAfter(int error, short events) {
+  if (error == EINTR) {
+    return true;
+  }
+  if ((error == EAGAIN || error == EWOULDBLOCK) && waitFor(events)) {
+    return true;
+  }
+  fail(error);
+  return false;
+}
+
 DescriptorBuffer::int_type DescriptorBuffer::underflow() {
   if (gptr() < egptr()) {
     return traits_type::to_int_type(*gptr());
@@ -44,11 +55,7 @@ DescriptorBuffer::int_type DescriptorBuffer::underflow() {
     if (got == 0) {
       return traits_type::eof();
     }
-    if (errno == EINTR) {
-      continue;
-    }
-    if ((errno != EAGAIN && errno != EWOULDBLOCK) || !waitFor(POLLIN)) {
-      fail(errno);
+    if (!retryAfter(errno, POLLIN)) {
       return traits_type::eof();
     }
   }
@@ -69,11 +76,7 @@ bool DescriptorBuffer::writeAll(const char* text, std::size_t count) {
       count -= static_cast<std::size_t>(put);
       continue;
     }
-    if (errno == EINTR) {
-      continue;
-    }
-    if ((errno != EAGAIN && errno != EWOULDBLOCK) || !waitFor(POLLOUT)) {
-      fail(errno);
+    if (!retryAfter(errno, POLLOUT)) {
       return false;
     }
   }

@@ -27,6 +27,9 @@ class DescriptorBuffer : public FallibleBuffer {
  private:
   // Writes all `count` bytes; false, with the error remembered, when that fails.
   bool writeAll(const char* text, std::size_t count);
+  // After a read or write failed with `error`: true when it is worth trying again (it was
+  // interrupted, or the descriptor was not ready and now is); otherwise the failure is kept.
+  [[nodiscard]] bool retryAfter(int error, short events);
   // Waits until the descriptor is ready for `events` (POLLIN or POLLOUT).
   [[nodiscard]] bool waitFor(short events);
 
