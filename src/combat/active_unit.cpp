@@ -7,11 +7,11 @@
 #include "battle/ordering.hpp"
 #include "combat/saved_action.hpp"
 #include "console/answer.hpp"
-#include "console/report.hpp"
 
 namespace atb::combat {
 
-bool runActiveUnit(console::Dialogue& dialogue, battle::BattleState& state, std::size_t x) {
+bool runActiveUnit(console::Dialogue& dialogue, battle::BattleState& state, std::size_t x,
+                   const Watch& watch) {
   battle::Unit& unit = state.roster[x];
   // No blank between the full stop and the repeated name.
   dialogue.say({unit.nameOfUnit(), " ATB is ", unit.unitATBVal(), ".", unit.nameOfUnit(),
@@ -29,11 +29,11 @@ bool runActiveUnit(console::Dialogue& dialogue, battle::BattleState& state, std:
     unit.setBackToBase();
     ++state.opportunityCount;
     battle::sortUnitsByATB(state.roster);
-    console::printReadings(dialogue, state.roster);
+    printReadings(dialogue, state, watch);
     return true;
   }
   if (console::isNo(state.actionConfirmed)) {
-    return runSkippedAction(dialogue, state, x);
+    return runSkippedAction(dialogue, state, x, watch);
   }
   // Any other answer changes nothing; the unit is asked again when a pass next reaches it.
   return true;

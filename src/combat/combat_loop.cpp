@@ -9,7 +9,7 @@
 
 namespace atb::combat {
 
-bool runCombatLoop(console::Dialogue& dialogue, battle::BattleState& state) {
+bool runCombatLoop(console::Dialogue& dialogue, battle::BattleState& state, const Watch& watch) {
   while (!console::isYes(state.battleOver)) {
     battle::skipSilentPasses(state.roster);
     // x is the pass position. Orderings move units under it, and a turn end may set it, so a
@@ -18,10 +18,10 @@ bool runCombatLoop(console::Dialogue& dialogue, battle::BattleState& state) {
       battle::Unit& unit = state.roster[x];
       unit.tick();
       const bool actionEngaged = unit.isDue();
-      if (actionEngaged && !runActiveUnit(dialogue, state, x)) {
+      if (actionEngaged && !runActiveUnit(dialogue, state, x, watch)) {
         return false;
       }
-      if (state.opportunityCount >= state.slotNumber && !runTurnEnd(dialogue, state, x)) {
+      if (state.opportunityCount >= state.slotNumber && !runTurnEnd(dialogue, state, x, watch)) {
         return false;
       }
     }

@@ -8,19 +8,21 @@
 
 namespace atb::combat {
 
-int runBattle(console::Dialogue& dialogue) {
-  console::Ending ending = console::Ending::stopped;
+console::Ending playBattle(console::Dialogue& dialogue, const Watch& watch) {
   try {
     battle::BattleState state;
-    if (runSetup(dialogue, state) && runCombatLoop(dialogue, state)) {
+    tell(watch.started, state);
+    if (runSetup(dialogue, state) && runCombatLoop(dialogue, state, watch)) {
       dialogue.say({"Battle has concluded."}, 2);
-      ending = console::Ending::concluded;
+      return console::Ending::concluded;
     }
+    return console::Ending::stopped;
   } catch (const std::bad_alloc&) {
     // The roster and the names are gone with the state; what was printed is still delivered.
-    ending = console::Ending::outOfMemory;
+    return console::Ending::outOfMemory;
   }
-  return dialogue.finish(ending);
 }
+
+int runBattle(console::Dialogue& dialogue) { return dialogue.finish(playBattle(dialogue)); }
 
 }  // namespace atb::combat

@@ -7,11 +7,11 @@
 #include "battle/ordering.hpp"
 #include "combat/newest_value.hpp"
 #include "console/answer.hpp"
-#include "console/report.hpp"
 
 namespace atb::combat {
 
-bool runSkippedAction(console::Dialogue& dialogue, battle::BattleState& state, std::size_t x) {
+bool runSkippedAction(console::Dialogue& dialogue, battle::BattleState& state, std::size_t x,
+                      const Watch& watch) {
   battle::Unit& unit = state.roster[x];
   state.isThereAnActionSaved = true;
   dialogue.say({"Action Skipped."}, 2);
@@ -27,7 +27,7 @@ bool runSkippedAction(console::Dialogue& dialogue, battle::BattleState& state, s
   if (console::isYes(state.savedActionBeingUsed)) {
     dialogue.say({unit.nameOfUnit(), " is using their saved action this turn. "}, 2);
     // Deliberately unordered: the unit shows its base value where it stands.
-    console::printReadings(dialogue, state.roster);
+    printReadings(dialogue, state, watch);
     dialogue.say({"What is their newest ATB Value?"}, 2);
     if (!readNewestATBValue(dialogue, unit)) {
       return false;
@@ -37,11 +37,12 @@ bool runSkippedAction(console::Dialogue& dialogue, battle::BattleState& state, s
     dialogue.say({unit.nameOfUnit(), " is saving their action for the next turn."}, 3);
     unit.setUnitATBVal(battle::pausedATBVal);
     ++state.opportunityCount;
+    tell(watch.actionKept, state, x);
   }
   // Any other answer leaves the unit at its base, with the action still counted as saved.
 
   battle::sortUnitsByATB(state.roster);
-  console::printReadings(dialogue, state.roster);
+  printReadings(dialogue, state, watch);
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "battle/state.hpp"
+#include "combat/watch.hpp"
 #include "console/dialogue.hpp"
 
 namespace atb::combat {
@@ -11,6 +12,6 @@ namespace atb::combat {
 // with a newest ATB value or kept for the next turn at the paused value. False when the input
 // ended first.
 [[nodiscard]] bool runSkippedAction(console::Dialogue& dialogue, battle::BattleState& state,
-                                    std::size_t x);
+                                    std::size_t x, const Watch& watch = unwatched);
 
 }  // namespace atb::combat

@@ -9,14 +9,14 @@
 #include "combat/newest_value.hpp"
 #include "combat/turn_header.hpp"
 #include "console/answer.hpp"
-#include "console/report.hpp"
 
 namespace atb::combat {
 
 namespace {
 
 // Settles one held action. False when the input ended first.
-bool settleHeldAction(console::Dialogue& dialogue, battle::BattleState& state, std::size_t& x) {
+bool settleHeldAction(console::Dialogue& dialogue, battle::BattleState& state, std::size_t& x,
+                      const Watch& watch) {
   dialogue.say(
       {"Saved action(s) confirmed. Which unit was holding action? Type their slot number."}, 3);
   const std::int32_t lastSlot = state.slotNumber - 1;
@@ -36,14 +36,16 @@ bool settleHeldAction(console::Dialogue& dialogue, battle::BattleState& state, s
   if (!readNewestATBValue(dialogue, unit)) {
     return false;
   }
+  tell(watch.holderNamed, state, x);
   battle::sortUnitsByATB(state.roster);
-  console::printReadings(dialogue, state.roster);
+  printReadings(dialogue, state, watch);
   return true;
 }
 
 }  // namespace
 
-bool runTurnEnd(console::Dialogue& dialogue, battle::BattleState& state, std::size_t& x) {
+bool runTurnEnd(console::Dialogue& dialogue, battle::BattleState& state, std::size_t& x,
+                const Watch& watch) {
   dialogue.say({"Is battle over? Yes or No?"}, 2);
   std::optional<std::string> answer = dialogue.readAnswer();
   if (!answer) {
@@ -55,7 +57,7 @@ bool runTurnEnd(console::Dialogue& dialogue, battle::BattleState& state, std::si
   dialogue.say({"Battle Continuing"}, 3);
 
   while (state.isThereAnActionSaved) {
-    if (!settleHeldAction(dialogue, state, x)) {
+    if (!settleHeldAction(dialogue, state, x, watch)) {
       return false;
     }
     dialogue.say({"Is there another unit with a Saved Action reserved? Yes or No?"}, 2);
@@ -72,8 +74,9 @@ bool runTurnEnd(console::Dialogue& dialogue, battle::BattleState& state, std::si
 
   printTurnHeader(dialogue, state.turnNumber);
   battle::sortUnitsByATB(state.roster);
-  console::printReadings(dialogue, state.roster);
+  printReadings(dialogue, state, watch);
   state.opportunityCount = 0;
+  tell(watch.turnEnded, state, x);
   return true;
 }
 

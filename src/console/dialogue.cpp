@@ -4,6 +4,7 @@
 
 #include <istream>
 #include <ostream>
+#include <utility>
 
 #include "console/answer.hpp"
 #include "console/diagnostic.hpp"
@@ -34,7 +35,26 @@ void Dialogue::say(std::initializer_list<Piece> pieces, int lineEnds) {
 
 bool Dialogue::startRead() {
   output_.beforeRead();
-  return !output_.failed() && input_.skipWhiteSpace();
+  return !output_.failed() && !stoppedAtStopWord_ && input_.skipWhiteSpace();
+}
+
+void Dialogue::setStopWord(std::string word) { stopWord_ = std::move(word); }
+
+void Dialogue::onAccepted(std::function<void(std::string_view)> accepted) {
+  accepted_ = std::move(accepted);
+}
+
+std::string Dialogue::takeUnread() { return input_.takeUnread(); }
+
+void Dialogue::accept(std::string_view word) {
+  if (accepted_) {
+    accepted_(word);
+  }
+}
+
+bool Dialogue::isStopWord(std::string_view word) {
+  stoppedAtStopWord_ = !stopWord_.empty() && word == stopWord_;
+  return stoppedAtStopWord_;
 }
 
 std::optional<std::string> Dialogue::readWord() {
@@ -43,6 +63,10 @@ std::optional<std::string> Dialogue::readWord() {
   }
   std::string word;
   input_.takeWordInto(word);
+  if (isStopWord(word)) {
+    return std::nullopt;
+  }
+  accept(word);
   return word;
 }
 
@@ -52,16 +76,20 @@ std::optional<std::string> Dialogue::readAnswer() {
   }
   std::string answer;
   input_.takeWordInto(answer, keptForQuoting);
+  if (isStopWord(answer)) {
+    return std::nullopt;
+  }
   if (!isYes(answer) && !isNo(answer)) {
     diagnose(quoteWord(answer) +
              " is neither Yes nor No; answers are the exact words Yes or No (case matters).");
   }
+  accept(answer);
   return answer;
 }
 
 std::optional<std::int32_t> Dialogue::readInteger() {
   output_.beforeRead();
-  while (!output_.failed() && input_.skipWhiteSpace()) {
+  while (!output_.failed() && !stoppedAtStopWord_ && input_.skipWhiteSpace()) {
     // `typed` is what a complaint quotes; `number` the sign and the digits that decide the
     // value, without leading zeros and never longer than it takes to be out of range.
     std::string typed;
@@ -74,6 +102,9 @@ std::optional<std::int32_t> Dialogue::readInteger() {
     if (!input_.nextIsDigit()) {
       // Not a number at all: the whole word goes, or it would be met again at the next try.
       input_.takeWordInto(typed, keptForQuoting);
+      if (isStopWord(typed)) {
+        return std::nullopt;
+      }
       diagnose(quoteWord(typed) + " is not a whole number; type a whole number.");
       continue;
     }
@@ -92,6 +123,8 @@ std::optional<std::int32_t> Dialogue::readInteger() {
       number.push_back('0');
     }
     if (const std::optional<std::int32_t> value = parseInteger(number)) {
+      // Taken as typed, unless leading zeros made it longer than is kept.
+      accept(typed.size() < keptForQuoting ? typed : number);
       return value;
     }
     diagnose(quoteWord(typed) +

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <iosfwd>
 #include <optional>
@@ -74,6 +75,18 @@ class Dialogue {
     }
   }
 
+  // With a stop word set, a read that meets exactly that word does not take it: that read and
+  // every later one yield nothing, as at the end of the input, and stoppedAtStopWord() says so.
+  void setStopWord(std::string word);
+  [[nodiscard]] bool stoppedAtStopWord() const { return stoppedAtStopWord_; }
+
+  // `accepted` hears every word the dialogue takes, as taken: a name, an answer as kept, the
+  // sign and digits of a number. Words discarded with a complaint are not taken.
+  void onAccepted(std::function<void(std::string_view)> accepted);
+
+  // Bytes that came from the input and were not taken yet, for another dialogue to read first.
+  [[nodiscard]] std::string takeUnread();
+
   // Flushes the dialogue first, so that a log holding both streams keeps their order.
   void diagnose(std::string_view message);
   void flush();
@@ -89,9 +102,17 @@ class Dialogue {
   // word to read, because the input ended or failed or the output failed.
   [[nodiscard]] bool startRead();
 
+  // Hands a taken word to whoever listens.
+  void accept(std::string_view word);
+  // Whether `word` is the stop word; if so the dialogue has stopped.
+  [[nodiscard]] bool isStopWord(std::string_view word);
+
   Output output_;
   Input input_;
   std::ostream& err_;
+  std::string stopWord_;
+  bool stoppedAtStopWord_ = false;
+  std::function<void(std::string_view)> accepted_;
 };
 
 // A dialogue on the process's standard input, output and error, flushing every line when

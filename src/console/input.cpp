@@ -75,6 +75,12 @@ void Input::takeWordInto(std::string& word, std::size_t keep) {
   }
 }
 
+std::string Input::takeUnread() {
+  std::string unread(block_.get() + position_, end_ - position_);
+  position_ = end_;
+  return unread;
+}
+
 int Input::error() const { return ended_ ? errorOf(bytes_) : 0; }
 
 }  // namespace atb::console

@@ -42,6 +42,9 @@ class Input {
   // no memory however long it is.
   void takeWordInto(std::string& word, std::size_t keep = std::string::npos);
 
+  // The bytes read from the stream and not yet taken; they are taken by this call.
+  [[nodiscard]] std::string takeUnread();
+
   // Why the input stopped early: the errno of a failed read, 0 when it just ended or goes on.
   [[nodiscard]] int error() const;
 

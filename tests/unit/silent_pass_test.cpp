@@ -52,7 +52,9 @@ Transcript play(std::string_view input, CombatLoop combatLoop) {
 }
 
 void expectSameBattle(const std::string& input) {
-  const Transcript skipping = play(input, atb::combat::runCombatLoop);
+  const Transcript skipping = play(input, [](Dialogue& dialogue, BattleState& state) {
+    return atb::combat::runCombatLoop(dialogue, state);
+  });
   const Transcript literal = play(input, literalCombatLoop);
   ASSERT_EQ(skipping.status, literal.status) << input;
   ASSERT_EQ(skipping.err, literal.err) << input;
