@@ -1,12 +1,13 @@
 #include <cstddef>
 #include <span>
+#include <string>
 
-#include "combat/flow.hpp"
 #include "console/command_line.hpp"
 #include "console/diagnostic.hpp"
 #include "console/dialogue.hpp"
 #include "console/exit_status.hpp"
 #include "console/standard_streams.hpp"
+#include "session/session.hpp"
 
 int main(int argc, char* argv[]) {
   const std::span<const char* const> arguments(argv, static_cast<std::size_t>(argc));
@@ -15,10 +16,16 @@ int main(int argc, char* argv[]) {
   if (commandLine.request != atb::console::Request::battle) {
     return atb::console::answerCommandLine(commandLine);
   }
+  const atb::console::StandardStreams streams = atb::console::standardStreams();
   if (atb::console::inputIsOutput()) {
-    atb::console::writeDiagnostic(atb::console::standardStreams().err, "input file is output file");
+    atb::console::writeDiagnostic(streams.err, "input file is output file");
     return atb::console::battleNotConcluded;
   }
-  atb::console::Dialogue dialogue = atb::console::standardDialogue();
-  return atb::combat::runBattle(dialogue);
+  atb::session::SessionOptions options;
+  if (commandLine.journal) {
+    options.journal = std::string(*commandLine.journal);
+  }
+  options.status = commandLine.status;
+  return atb::session::runSession(options, streams.in, streams.out, streams.err,
+                                  atb::console::standardFlushing());
 }

@@ -9,6 +9,7 @@
 #include "combat/newest_value.hpp"
 #include "combat/turn_header.hpp"
 #include "console/answer.hpp"
+#include "console/report.hpp"
 
 namespace atb::combat {
 
@@ -74,8 +75,9 @@ bool runTurnEnd(console::Dialogue& dialogue, battle::BattleState& state, std::si
 
   printTurnHeader(dialogue, state.turnNumber);
   battle::sortUnitsByATB(state.roster);
-  printReadings(dialogue, state, watch);
+  console::printReadings(dialogue, state.roster);
   state.opportunityCount = 0;
+  // The new turn's report, told once its count has started afresh.
   tell(watch.turnEnded, state, x);
   return true;
 }

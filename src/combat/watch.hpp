@@ -15,13 +15,14 @@ namespace atb::combat {
 struct Watch {
   // The battle's state exists, before setup asks anything; it lives until the battle ends.
   std::function<void(const battle::BattleState&)> started;
-  // A readings report was printed.
+  // A readings report was printed (but for a turn end's: see turnEnded).
   std::function<void(const battle::BattleState&)> reported;
   // The unit at slot x kept its saved action for the next turn.
   std::function<void(const battle::BattleState&, std::size_t x)> actionKept;
   // A turn end named the unit at slot x as holding an action and gave it its newest value.
   std::function<void(const battle::BattleState&, std::size_t x)> holderNamed;
-  // A turn end finished; the pass goes on after position x.
+  // A turn end finished with the new turn's report and its action count back at 0; the pass
+  // goes on after position x.
   std::function<void(const battle::BattleState&, std::size_t x)> turnEnded;
 };
 

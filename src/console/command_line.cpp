@@ -16,7 +16,8 @@ namespace atb::console {
 
 namespace {
 
-constexpr std::string_view helpText = R"(Usage: atb-tracker [--help | --version]
+constexpr std::string_view helpText = R"(Usage: atb-tracker [-j FILE] [--status]
+       atb-tracker --help | --version
 
 Keeps the turn order of a battle by ATB countdowns. Type in the units on the field;
 it counts their countdowns down and asks about each unit whose turn has come.
@@ -48,17 +49,31 @@ Exit status:
   2  bad command line
 
 To leave before the battle concludes, end the input (Ctrl-D at a terminal): the
-tracker says so and exits with status 1.
+tracker says so and exits with status 1. With a journal nothing is lost.
 
 Record and replay a battle:
   tee battle.in | atb-tracker    records exactly what you type
   atb-tracker < battle.in        replays it, with identical output
   atb-tracker | tee battle.log   keeps a log of the dialogue
 
+At the table:
+  atb-tracker -j battle.atb --status
+  Every word the battle takes is journaled to battle.atb, durably, before the
+  tracker waits for you. Run the same command after a closed terminal or a crash
+  and the battle resumes where it stood: the journal is replayed and the waiting
+  question shown again. Type :undo at any question to take back the last word;
+  :undo again steps further back. The journal is itself a record of the battle:
+  atb-tracker < battle.atb replays it.
+
 Options:
-  -h, --help   show this help and exit
-  --version    show the version and exit
-  --           end of options; the tracker takes no other arguments
+  -j, --journal FILE  journal the battle to FILE, resuming from it if it holds
+                      words; :undo takes back the last word
+  --status            after each readings report, a line on standard error: the
+                      turn, the actions so far, the units closest to acting and
+                      those holding an action
+  -h, --help          show this help and exit
+  --version           show the version and exit
+  --                  end of options; the tracker takes no other arguments
 )";
 
 constexpr std::string_view versionText =
@@ -108,14 +123,26 @@ int answerWith(std::string_view text, std::ostream& out, std::ostream& err) {
 CommandLine parseCommandLine(std::span<const char* const> arguments) {
   CommandLine commandLine;
   bool optionsEnded = false;
-  for (const char* const argument : arguments) {
-    const std::string_view word = argument;
-    if (word == "--" && !optionsEnded) {
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string_view word = arguments[i];
+    if (optionsEnded) {
+      return {Request::badArgument, word};
+    }
+    if (word == "--") {
       optionsEnded = true;
-    } else if (!optionsEnded && (word == "-h" || word == "--help" || word == "--version")) {
+    } else if (word == "-h" || word == "--help" || word == "--version") {
       if (commandLine.request == Request::battle) {
         commandLine.request = word == "--version" ? Request::version : Request::help;
       }
+    } else if (word == "--status") {
+      commandLine.status = true;
+    } else if (word == "-j" || word == "--journal") {
+      if (i + 1 == arguments.size()) {
+        return {Request::badArgument, word, true};
+      }
+      commandLine.journal = arguments[++i];
+    } else if (word.starts_with("--journal=")) {
+      commandLine.journal = word.substr(std::string_view("--journal=").size());
     } else {
       return {Request::badArgument, word};
     }
@@ -130,6 +157,11 @@ int answerCommandLine(const CommandLine& commandLine, std::ostream& out, std::os
     case Request::version:
       return answerWith(versionText, out, err);
     case Request::badArgument: {
+      if (commandLine.valueMissing) {
+        writeDiagnostic(err, "option " + quoteWord(commandLine.badArgument) +
+                                 " needs a file name; see \"atb-tracker --help\".");
+        return badCommandLine;
+      }
       std::string complaint = "unknown argument " + quoteWord(commandLine.badArgument) +
                               "; see \"atb-tracker --help\".";
       if (const std::string replay = replayCommand(commandLine.badArgument); !replay.empty()) {

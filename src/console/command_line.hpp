@@ -1,6 +1,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -12,11 +13,17 @@ struct CommandLine {
   Request request = Request::battle;
   // The first argument that is not understood, for Request::badArgument.
   std::string_view badArgument;
+  // For Request::badArgument: the argument is an option that needs a value and came last.
+  bool valueMissing = false;
+  // -j/--journal FILE, and --status, for a battle.
+  std::optional<std::string_view> journal{};
+  bool status = false;
 };
 
 // No arguments: a battle. Any argument that is not an option below is bad, whatever else is
-// given; otherwise the first of -h/--help and --version wins. "--" ends the options, and since
-// the tracker takes no operands, anything after it is bad.
+// given; otherwise the first of -h/--help and --version wins. -j/--journal take the next
+// argument as their FILE (or --journal=FILE); the last one given counts. "--" ends the options, and
+// since the tracker takes no operands, anything after it is bad.
 [[nodiscard]] CommandLine parseCommandLine(std::span<const char* const> arguments);
 
 // Everything but a battle: help or version on `out`, or a complaint on `err` that names the bad

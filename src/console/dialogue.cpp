@@ -11,7 +11,6 @@
 #include "console/exit_status.hpp"
 #include "console/integer.hpp"
 #include "console/quote.hpp"
-#include "console/standard_streams.hpp"
 #include "console/stream_error.hpp"
 
 namespace atb::console {
@@ -140,7 +139,7 @@ void Dialogue::diagnose(std::string_view message) {
 
 void Dialogue::flush() { output_.flush(); }
 
-int Dialogue::finish(Ending ending) {
+int Dialogue::finish(Ending ending, std::string_view cause) {
   output_.flush();
   int status = battleConcluded;
   if (output_.failed()) {
@@ -148,6 +147,9 @@ int Dialogue::finish(Ending ending) {
     status = battleNotConcluded;
   } else if (ending == Ending::outOfMemory) {
     diagnose("memory exhausted");
+    status = battleNotConcluded;
+  } else if (ending == Ending::stopped && !cause.empty()) {
+    diagnose(cause);
     status = battleNotConcluded;
   } else if (ending == Ending::stopped) {
     const int readError = input_.error();
@@ -160,11 +162,8 @@ int Dialogue::finish(Ending ending) {
   return err_.fail() ? battleNotConcluded : status;
 }
 
-Dialogue standardDialogue() {
-  const StandardStreams streams = standardStreams();
-  const Flushing flushing =
-      isatty(STDOUT_FILENO) != 0 ? Flushing::everyLine : Flushing::beforeWaiting;
-  return Dialogue(streams.in, streams.out, streams.err, flushing);
+Flushing standardFlushing() {
+  return isatty(STDOUT_FILENO) != 0 ? Flushing::everyLine : Flushing::beforeWaiting;
 }
 
 }  // namespace atb::console

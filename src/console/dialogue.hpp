@@ -95,7 +95,9 @@ class Dialogue {
   // concluding (a failed write, exhausted memory, a failed read, or the end of the input), and
   // returns the exit status: 0 only when the battle concluded, every byte of the dialogue was
   // written and every diagnostic too.
-  [[nodiscard]] int finish(Ending ending);
+  // A battle that stopped for a reason of its wrapper's (`cause`, when not empty) says that
+  // instead of naming its input.
+  [[nodiscard]] int finish(Ending ending, std::string_view cause = {});
 
  private:
   // Shows what is pending as a read requires and skips white space: false when there is no
@@ -115,8 +117,7 @@ class Dialogue {
   std::function<void(std::string_view)> accepted_;
 };
 
-// A dialogue on the process's standard input, output and error, flushing every line when
-// standard output is a terminal.
-[[nodiscard]] Dialogue standardDialogue();
+// Every line when standard output is a terminal; before waiting, anywhere else.
+[[nodiscard]] Flushing standardFlushing();
 
 }  // namespace atb::console

@@ -55,7 +55,7 @@ TEST(CommandLineTest, HelpAndVersionGoToStandardOutputAndBadArgumentsToStandardE
 
   out.str("");
   EXPECT_EQ(answerCommandLine({Request::help, ""}, out, err), 0);
-  EXPECT_TRUE(std::string_view(out.str()).starts_with("Usage: atb-tracker [--help | --version]\n"));
+  EXPECT_TRUE(std::string_view(out.str()).starts_with("Usage: atb-tracker [-j FILE] [--status]\n"));
   EXPECT_EQ(err.str(), "");
 
   out.str("");
