@@ -87,6 +87,15 @@ std::optional<std::string> Dialogue::readAnswer() {
 }
 
 std::optional<std::int32_t> Dialogue::readInteger() {
+  std::string taken;
+  const std::optional<std::int32_t> value = takeInteger(taken);
+  if (value) {
+    accept(taken);
+  }
+  return value;
+}
+
+std::optional<std::int32_t> Dialogue::takeInteger(std::string& taken) {
   output_.beforeRead();
   while (!output_.failed() && !stoppedAtStopWord_ && input_.skipWhiteSpace()) {
     // `typed` is what a complaint quotes; `number` the sign and the digits that decide the
@@ -123,7 +132,7 @@ std::optional<std::int32_t> Dialogue::readInteger() {
     }
     if (const std::optional<std::int32_t> value = parseInteger(number)) {
       // Taken as typed, unless leading zeros made it longer than is kept.
-      accept(typed.size() < keptForQuoting ? typed : number);
+      taken = typed.size() < keptForQuoting ? typed : number;
       return value;
     }
     diagnose(quoteWord(typed) +

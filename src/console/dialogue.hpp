@@ -67,8 +67,12 @@ class Dialogue {
                                                               std::int32_t highest,
                                                               Complaint complaint) {
     while (true) {
-      const std::optional<std::int32_t> value = readInteger();
+      std::string taken;
+      const std::optional<std::int32_t> value = takeInteger(taken);
       if (!value || (*value >= lowest && *value <= highest)) {
+        if (value) {
+          accept(taken);
+        }
         return value;
       }
       diagnose(complaint(*value));
@@ -104,6 +108,8 @@ class Dialogue {
   // word to read, because the input ended or failed or the output failed.
   [[nodiscard]] bool startRead();
 
+  // readInteger without telling whoever listens; `taken` gets the sign and digits as taken.
+  [[nodiscard]] std::optional<std::int32_t> takeInteger(std::string& taken);
   // Hands a taken word to whoever listens.
   void accept(std::string_view word);
   // Whether `word` is the stop word; if so the dialogue has stopped.
