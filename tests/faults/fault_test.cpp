@@ -405,6 +405,12 @@ const Row rows[] = {
      },
      1, "atb-tracker: input file is output file\n", 0,
      [](const Result& r) { EXPECT_EQ(r.out, "") << "nothing written to the shared file"; }},
+    // A journal that is standard output itself would hold the dialogue and its own words.
+    {"JournalIsStandardOutput", twoUnits,
+     [] {
+       return Launch{{}, {"-j", "out"}, [](const Scratch& s) { chdir(s.path("").c_str()); }, {}};
+     },
+     1, "atb-tracker: journal \"out\": is standard output\n", 0},
     // Standard error that cannot be written: a concluded battle with a hint fails; one without
     // any diagnostic still concludes.
     {"StderrFullWithAHint", "1 A 100 yes Yes Yes\n",

@@ -2,12 +2,15 @@
 // a real journal file.
 #include "session/session.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <regex>
 #include <sstream>
@@ -188,6 +191,9 @@ TEST_F(SessionTest, WithoutAJournalUndoIsAnOrdinaryWord) {
 TEST_F(SessionTest, AJournalThatCannotBeUsedIsRefused) {
   atb::session::JournalFile holder(journal.string());
   ASSERT_EQ(holder.open(), "");
+  const int controller = posix_openpt(O_RDWR | O_NOCTTY);
+  const bool haveTerminal =
+      controller >= 0 && grantpt(controller) == 0 && unlockpt(controller) == 0;
   const struct {
     std::string path;
     std::string problem;
@@ -195,8 +201,13 @@ TEST_F(SessionTest, AJournalThatCannotBeUsedIsRefused) {
       {journal.string(), "is in use by another atb-tracker"},                        // locked
       {::testing::TempDir(), "cannot open: Is a directory"},                         // a directory
       {"/nonexistent-folder/battle.atb", "cannot open: No such file or directory"},  // unwritable
+      {haveTerminal ? ptsname(controller) : "", "is a terminal, not a file"},        // a terminal
   };
   for (const auto& c : cases) {
+    if (c.path.empty()) {
+      std::cout << "no pseudo-terminal here: the terminal row is skipped\n";
+      continue;
+    }
     std::istringstream in(twoUnits);
     std::ostringstream out;
     std::ostringstream err;
@@ -207,6 +218,9 @@ TEST_F(SessionTest, AJournalThatCannotBeUsedIsRefused) {
     EXPECT_EQ(out.str(), "");
     EXPECT_NE(err.str().find(c.problem), std::string::npos) << err.str();
     EXPECT_EQ(in.tellg(), 0) << "nothing read";
+  }
+  if (controller >= 0) {
+    close(controller);
   }
 }
 

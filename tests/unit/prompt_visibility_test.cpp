@@ -10,9 +10,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "in_memory.hpp"
@@ -40,15 +44,19 @@ const std::vector<Exchange> battle = {
 
 class Program {
  public:
-  // Starts the tracker with standard input on `in` and standard output on `out`.
-  Program(int in, int out) {
+  // Starts the tracker with standard input on `in` and standard output on `out`, and `args`.
+  Program(int in, int out, const std::vector<std::string>& args = {}) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in, 0);
     posix_spawn_file_actions_adddup2(&actions, out, 1);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    char* argv[] = {const_cast<char*>(ATB_TRACKER), nullptr};
-    spawned_ = posix_spawn(&pid_, ATB_TRACKER, &actions, nullptr, argv, environ) == 0;
+    std::vector<char*> argv = {const_cast<char*>(ATB_TRACKER)};
+    for (const std::string& arg : args) {
+      argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+    spawned_ = posix_spawn(&pid_, ATB_TRACKER, &actions, nullptr, argv.data(), environ) == 0;
     posix_spawn_file_actions_destroy(&actions);
   }
 
@@ -103,24 +111,79 @@ void playBattle(int fromProgram, int toProgram, Program& program) {
   EXPECT_EQ(seen, atb::testing::runInMemory(typed).out);
 }
 
-TEST(PromptVisibilityTest, OnATerminalEachPromptShowsBeforeTheAnswer) {
+// A pseudo-terminal in raw mode, no echo and no line editing, so that the controller sees
+// exactly what the program writes: {controller, terminal}, or -1s when there is none.
+std::pair<int, int> rawTerminal() {
   const int controller = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(controller, 0);
-  ASSERT_EQ(grantpt(controller), 0);
-  ASSERT_EQ(unlockpt(controller), 0);
-  const int terminal = open(ptsname(controller), O_RDWR | O_NOCTTY);
-  ASSERT_GE(terminal, 0);
-  // No echo and no line editing: the controller sees exactly what the program writes.
+  if (controller < 0 || grantpt(controller) != 0 || unlockpt(controller) != 0) {
+    return {-1, -1};
+  }
+  const int terminal = open(ptsname(controller), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  // Only the program's standard input and output may hold the terminal: closing the controller
+  // must hang it up.
+  fcntl(controller, F_SETFD, FD_CLOEXEC);
   termios raw{};
-  ASSERT_EQ(tcgetattr(terminal, &raw), 0);
+  tcgetattr(terminal, &raw);
   cfmakeraw(&raw);
-  ASSERT_EQ(tcsetattr(terminal, TCSANOW, &raw), 0);
+  tcsetattr(terminal, TCSANOW, &raw);
+  return {controller, terminal};
+}
 
+TEST(PromptVisibilityTest, OnATerminalEachPromptShowsBeforeTheAnswer) {
+  const auto [controller, terminal] = rawTerminal();
+  ASSERT_GE(terminal, 0);
   Program program(terminal, terminal);
   ASSERT_TRUE(program.spawned());
   close(terminal);
   playBattle(controller, controller, program);
   close(controller);
+}
+
+// At the table: a typo taken back with :undo, the terminal closed halfway, and the battle
+// resumed from its journal, each answer given only once its question shows.
+TEST(PromptVisibilityTest, OnATerminalAJournaledBattleUndoesAndResumes) {
+  const std::string journal =
+      ::testing::TempDir() + "atb-terminal-" + std::to_string(getpid()) + ".atb";
+  std::remove(journal.c_str());
+  const std::vector<std::string> args = {"-j", journal};
+  const std::vector<Exchange> before = {
+      {"How many units on field? \n", "2\n"},
+      {"Slot: 0 -------  Unit Name: ", "Vxe\n"},
+      {"ATB Value: \n\n", ":undo\n"},
+      {"Slot: 0 -------  Unit Name: ", "Vex\n"},  // asked again
+      {"ATB Value: \n\n", "98\n"},
+      {"Slot: 1 -------  Unit Name: ", "Kol\n"},
+      {"ATB Value: \n\n", "99\n"},
+      {"Is Kol taking action? Yes or No? \n\n", "Yes\n"},
+      {"Is Vex taking action? Yes or No? \n\n", ""},  // the terminal closes here
+  };
+  const std::vector<Exchange> after = {
+      {"Is Vex taking action? Yes or No? \n\n", "Yes\n"},  // shown again on resuming
+      {"Is battle over? Yes or No?\n\n", "Yes\n"},
+      {"Is Kol taking action? Yes or No? \n\n", "Yes\n"},
+      {"Battle has concluded.\n\n", ""},
+  };
+  for (const std::vector<Exchange>* part : {&before, &after}) {
+    const auto [controller, terminal] = rawTerminal();
+    ASSERT_GE(terminal, 0);
+    Program program(terminal, terminal, args);
+    ASSERT_TRUE(program.spawned());
+    close(terminal);
+    std::string seen;
+    for (const Exchange& exchange : *part) {
+      ASSERT_TRUE(readUntil(controller, seen, exchange.question))
+          << "still waiting for: " << exchange.question << "\nafter: " << seen;
+      ASSERT_EQ(write(controller, exchange.answer.data(), exchange.answer.size()),
+                static_cast<ssize_t>(exchange.answer.size()));
+    }
+    close(controller);  // hangs up: the first run stops there, its journal kept
+    EXPECT_EQ(program.wait(), part == &before ? 1 : 0);
+  }
+  std::ifstream file(journal);
+  const std::string journaled{std::istreambuf_iterator<char>(file),
+                              std::istreambuf_iterator<char>()};
+  EXPECT_EQ(journaled, "2\nVex\n98\nKol\n99\nYes\nYes\nYes\nYes\n");
+  std::remove(journal.c_str());
 }
 
 TEST(PromptVisibilityTest, OnPipesEachPromptShowsBeforeTheAnswer) {
