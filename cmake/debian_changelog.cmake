@@ -1,6 +1,6 @@
 # Writes CHANGELOG.md (SOURCE) as a Debian changelog (OUTPUT): each "## VERSION (YYYY-MM-DD)"
-# section becomes one entry, its "- " items the entry's "  * " items, signed by MAINTAINER at
-# midnight UTC of the section's date. Sections without a date (unreleased work) are left out.
+# or "## VERSION (YYYY-MM-DD HH:MM)" section becomes one entry, its "- " items the entry's "  * "
+# items, signed by MAINTAINER at that time, UTC (midnight when none is given). Sections without a date (unreleased work) are left out.
 foreach(required SOURCE OUTPUT MAINTAINER PACKAGE)
   if(NOT DEFINED ${required})
     message(FATAL_ERROR "debian_changelog.cmake needs -D${required}=...")
@@ -44,9 +44,13 @@ endmacro()
 foreach(line IN LISTS lines)
   if(line MATCHES "^## ")
     close_entry()
-    if(line MATCHES "^## ([^ ]+) \\(([0-9]+-[0-9]+-[0-9]+)\\)$")
+    if(line MATCHES "^## ([^ ]+) \\(([0-9]+-[0-9]+-[0-9]+)( ([0-9][0-9]:[0-9][0-9]))?\\)$")
       set(version "${CMAKE_MATCH_1}")
+      set(time "${CMAKE_MATCH_4}")
       rfc2822_day("${CMAKE_MATCH_2}" date)
+      if(NOT time STREQUAL "")
+        string(REPLACE " 00:00:00 " " ${time}:00 " date "${date}")
+      endif()
       string(APPEND text "${PACKAGE} (${version}) unstable; urgency=medium\n\n")
     endif()
   elseif(NOT version STREQUAL "" AND line MATCHES "^- (.*)$")
