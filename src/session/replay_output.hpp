@@ -16,6 +16,11 @@ class ReplayOutput : public console::FallibleBuffer {
   explicit ReplayOutput(std::streambuf& live);
 
   void setMode(Mode mode) { mode_ = mode; }
+  // Starts over in `mode`, with nothing held back.
+  void restart(Mode mode) {
+    held_.clear();
+    mode_ = mode;
+  }
   [[nodiscard]] Mode mode() const { return mode_; }
   // Writes what was held back and passes everything on from now.
   void release();

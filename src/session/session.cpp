@@ -122,7 +122,7 @@ std::optional<int> JournaledBattle::playRound() {
   // what follows the last of them, and shows that once the battle waits for the user.
   using Mode = ReplayOutput::Mode;
   released_ = !replaying_;
-  outBuffer_.setMode(!replaying_ ? Mode::pass : replayed == 0 ? Mode::hold : Mode::discard);
+  outBuffer_.restart(!replaying_ ? Mode::pass : replayed == 0 ? Mode::hold : Mode::discard);
   errBuffer_.setMode(replayed == 0 ? Mode::pass : Mode::discard);
 
   ReplayInput input(journal_.words() + carried_, *in_.rdbuf(), [this] {

@@ -181,6 +181,17 @@ TEST_F(SessionTest, UndoAsksTheSameQuestionAgain) {
       << undone.out;
 }
 
+// Typed ahead, two :undo in a row: what the first replay held back is never shown; the question
+// shown is the one the second took back to.
+TEST_F(SessionTest, UndoTypedAheadShowsOnlyTheLastQuestion) {
+  const Transcript undone = run("1 Ash 100 :undo :undo Ash 100 Yes Yes");
+  EXPECT_EQ(undone.status, 0);
+  const std::string whole = runInMemory("1 Ash 100 Yes Yes").out;
+  const std::string firstAsk = "Is Ash taking action? Yes or No? \n\n";
+  const std::size_t afterFirstRound = undone.out.find(firstAsk) + firstAsk.size();
+  EXPECT_EQ(undone.out.substr(afterFirstRound), whole.substr(whole.find("Slot: 0")));
+}
+
 TEST_F(SessionTest, WithoutAJournalUndoIsAnOrdinaryWord) {
   const Transcript plain = runInMemory("1 :undo 100 Yes Yes");
   EXPECT_EQ(plain.status, 0);
