@@ -88,8 +88,9 @@ void JournaledBattle::release() {
     console::writeDiagnostic(err_, resumeNote_ + "; turn " + std::to_string(turn_) + ".");
     resumeNote_.clear();
   }
-  errBuffer_.setMode(ReplayOutput::Mode::pass);
+  // The dialogue first: a status line held back belongs after the report it follows.
   outBuffer_.release();
+  errBuffer_.release();
 }
 
 int JournaledBattle::run() {
@@ -123,7 +124,7 @@ std::optional<int> JournaledBattle::playRound() {
   using Mode = ReplayOutput::Mode;
   released_ = !replaying_;
   outBuffer_.restart(!replaying_ ? Mode::pass : replayed == 0 ? Mode::hold : Mode::discard);
-  errBuffer_.setMode(replayed == 0 ? Mode::pass : Mode::discard);
+  errBuffer_.restart(!replaying_ ? Mode::pass : replayed == 0 ? Mode::hold : Mode::discard);
 
   ReplayInput input(journal_.words() + carried_, *in_.rdbuf(), [this] {
     // Nothing taken is lost once the program waits for the user.
@@ -141,7 +142,7 @@ std::optional<int> JournaledBattle::playRound() {
     if (taken == replayed) {
       dialogue.flush();
       outBuffer_.setMode(Mode::hold);
-      errBuffer_.setMode(Mode::pass);
+      errBuffer_.setMode(Mode::hold);
     } else if (taken > replayed) {
       journal_.append(word);
     }
