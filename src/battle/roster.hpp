@@ -11,12 +11,18 @@ namespace atb::battle {
 // current countdown changes during the battle.
 class Unit {
  public:
-  Unit(std::string name, std::int32_t countdown)
-      : nameOfUnit_(std::move(name)), unitATBVal_(countdown), baseATBVal_(countdown) {}
+  Unit(std::string name, std::int32_t countdown, std::int32_t setupSlot = 0)
+      : nameOfUnit_(std::move(name)),
+        unitATBVal_(countdown),
+        baseATBVal_(countdown),
+        setupSlot_(setupSlot) {}
 
   [[nodiscard]] const std::string& nameOfUnit() const { return nameOfUnit_; }
   [[nodiscard]] std::int32_t unitATBVal() const { return unitATBVal_; }
   [[nodiscard]] std::int32_t baseATBVal() const { return baseATBVal_; }
+  // The slot the unit was typed into at setup. Ordering changes every other slot number, and
+  // two units may share a name: this alone tells a unit apart for as long as the battle lasts.
+  [[nodiscard]] std::int32_t setupSlot() const { return setupSlot_; }
 
   void setUnitATBVal(std::int32_t value) { unitATBVal_ = value; }
   void setBackToBase() { unitATBVal_ = baseATBVal_; }
@@ -32,6 +38,7 @@ class Unit {
   std::string nameOfUnit_;
   std::int32_t unitATBVal_;
   std::int32_t baseATBVal_;
+  std::int32_t setupSlot_;
 };
 
 // Slot j of the roster is element j. A slot number is a position: ordering moves whole units

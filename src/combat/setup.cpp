@@ -49,7 +49,7 @@ bool runSetup(console::Dialogue& dialogue, battle::BattleState& state) {
     }
     const std::int32_t nextActionCountdown = battle::defaultRoundSubtractor - *enteredATBVal;
     const battle::Unit& unit =
-        state.roster.emplace_back(std::move(*nameEntered), nextActionCountdown);
+        state.roster.emplace_back(std::move(*nameEntered), nextActionCountdown, x);
     dialogue.say({unit.nameOfUnit(), " has ", nextActionCountdown, " ATB until action."}, 2);
   }
 

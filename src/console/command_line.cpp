@@ -137,12 +137,16 @@ CommandLine parseCommandLine(std::span<const char* const> arguments) {
     } else if (word == "--status") {
       commandLine.status = true;
     } else if (word == "-j" || word == "--journal") {
-      if (i + 1 == arguments.size()) {
+      // An empty name names no file: the same mistake as no name at all.
+      if (i + 1 == arguments.size() || std::string_view(arguments[i + 1]).empty()) {
         return {Request::badArgument, word, true};
       }
       commandLine.journal = arguments[++i];
     } else if (word.starts_with("--journal=")) {
       commandLine.journal = word.substr(std::string_view("--journal=").size());
+      if (commandLine.journal->empty()) {
+        return {Request::badArgument, word, true};
+      }
     } else {
       return {Request::badArgument, word};
     }

@@ -14,18 +14,19 @@ constexpr std::string_view prefix = "atb-tracker: ";
 void writeDiagnostic(std::ostream& err, std::string_view message) {
   // One write for the whole line, so that lines from several programs sharing a log never
   // interleave; built on the stack, so it needs no memory even when memory has run out.
-  std::array<char, 1024> onStack;
-  std::string onHeap;
   const std::size_t size = prefix.size() + message.size() + 1;
-  char* line = onStack.data();
-  if (size > onStack.size()) {
-    onHeap.resize(size);
-    line = onHeap.data();
+  const auto build = [&](char* line) {
+    std::memcpy(line, prefix.data(), prefix.size());
+    std::memcpy(line + prefix.size(), message.data(), message.size());
+    line[size - 1] = '\n';
+    err.write(line, static_cast<std::streamsize>(size));
+  };
+  if (std::array<char, 1024> onStack; size <= onStack.size()) {
+    build(onStack.data());
+  } else {
+    std::string onHeap(size, '\0');
+    build(onHeap.data());
   }
-  std::memcpy(line, prefix.data(), prefix.size());
-  std::memcpy(line + prefix.size(), message.data(), message.size());
-  line[size - 1] = '\n';
-  err.write(line, static_cast<std::streamsize>(size));
   err.flush();
 }
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <istream>
 #include <ostream>
 #include <utility>
@@ -151,10 +152,11 @@ void Dialogue::flush() { output_.flush(); }
 int Dialogue::finish(Ending ending, std::string_view cause) {
   output_.flush();
   int status = battleConcluded;
-  if (output_.failed()) {
+  if (output_.failed() && output_.error() != ENOMEM) {
     diagnose(describeFailure("write", output_.error()));
     status = battleNotConcluded;
-  } else if (ending == Ending::outOfMemory) {
+  } else if (ending == Ending::outOfMemory || output_.failed()) {
+    // Output held back in memory fails for want of it: no write error.
     diagnose("memory exhausted");
     status = battleNotConcluded;
   } else if (ending == Ending::stopped && !cause.empty()) {

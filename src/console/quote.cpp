@@ -26,7 +26,7 @@ void appendEscaped(std::string& quoted, unsigned char byte) {
 
 }  // namespace
 
-std::string quoteWord(std::string_view word) {
+std::string escapeWord(std::string_view word) {
   std::string_view shown = word.substr(0, quotedBytes);
   if (shown.size() < word.size()) {
     // Cut before the character that the limit splits, not inside it.
@@ -38,15 +38,16 @@ std::string quoteWord(std::string_view word) {
       shown = shown.substr(0, end);
     }
   }
-  std::string quoted = "\"";
+  std::string escaped;
   for (const char byte : shown) {
-    appendEscaped(quoted, static_cast<unsigned char>(byte));
+    appendEscaped(escaped, static_cast<unsigned char>(byte));
   }
   if (shown.size() < word.size()) {
-    quoted += "…";
+    escaped += "…";
   }
-  quoted.push_back('"');
-  return quoted;
+  return escaped;
 }
+
+std::string quoteWord(std::string_view word) { return '"' + escapeWord(word) + '"'; }
 
 }  // namespace atb::console

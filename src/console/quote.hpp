@@ -16,5 +16,7 @@ inline constexpr std::size_t keptForQuoting = quotedBytes + 1;
 // escapes (\0, \033) and backslashes and quotes are escaped, so a word can neither drive the
 // user's terminal nor be mistaken for the end of the quote.
 [[nodiscard]] std::string quoteWord(std::string_view word);
+// The word as quoteWord shows it, without the quotes around it: for a name in a line of its own.
+[[nodiscard]] std::string escapeWord(std::string_view word);
 
 }  // namespace atb::console

@@ -9,16 +9,24 @@ namespace {
 constexpr std::size_t blockSize = std::size_t{1} << 16;
 }
 
-ReplayInput::ReplayInput(std::string first, std::streambuf& live, std::function<bool()> beforeLive)
-    : first_(std::move(first)),
+ReplayInput::ReplayInput(const std::string& journal, std::string carried, std::streambuf& live,
+                         std::function<bool()> beforeLive)
+    : journal_(journal),
+      journalSize_(journal.size()),
+      carried_(std::move(carried)),
       live_(live),
       beforeLive_(std::move(beforeLive)),
       block_(std::make_unique_for_overwrite<char[]>(blockSize)) {}
 
 std::string ReplayInput::takeUnread() {
-  std::string unread = firstHandedOut_ ? std::string(gptr(), egptr()) : first_;
+  std::string unread(gptr(), egptr());
+  unread += std::string_view(journal_).substr(journalHandedOut_, journalSize_ - journalHandedOut_);
+  if (!carriedHandedOut_) {
+    unread += carried_;
+  }
   setg(nullptr, nullptr, nullptr);
-  firstHandedOut_ = true;
+  journalHandedOut_ = journalSize_;
+  carriedHandedOut_ = true;
   return unread;
 }
 
@@ -26,10 +34,17 @@ ReplayInput::int_type ReplayInput::underflow() {
   if (gptr() < egptr()) {
     return traits_type::to_int_type(*gptr());
   }
-  if (!firstHandedOut_) {
-    firstHandedOut_ = true;
-    if (!first_.empty()) {
-      setg(first_.data(), first_.data(), first_.data() + first_.size());
+  if (journalHandedOut_ < journalSize_) {
+    char* const at = const_cast<char*>(journal_.data()) + journalHandedOut_;
+    const std::size_t size = std::min(blockSize, journalSize_ - journalHandedOut_);
+    journalHandedOut_ += size;
+    setg(at, at, at + size);
+    return traits_type::to_int_type(*gptr());
+  }
+  if (!carriedHandedOut_) {
+    carriedHandedOut_ = true;
+    if (!carried_.empty()) {
+      setg(carried_.data(), carried_.data(), carried_.data() + carried_.size());
       return traits_type::to_int_type(*gptr());
     }
   }

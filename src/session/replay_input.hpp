@@ -3,18 +3,23 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "console/stream_error.hpp"
 
 namespace atb::session {
 
-// Input that replays: the text given first (a journal's words, and whatever was typed but not
-// yet read when the battle was replayed afresh), then the live stream. `beforeLive` runs each
-// time the live stream is about to be asked for more, which is when the program may wait for
-// the user; when it returns false the input ends there.
+// Input that replays: a journal's words, then whatever was typed but not yet read when the
+// battle was replayed afresh, then the live stream. `beforeLive` runs each time the live
+// stream is about to be asked for more, which is when the program may wait for the user; when
+// it returns false the input ends there.
+//
+// The journal's words are read where they stand, a block at a time, never copied whole. The
+// journal may grow only once all of them are read: appending may move its bytes.
 class ReplayInput : public console::FallibleBuffer {
  public:
-  ReplayInput(std::string first, std::streambuf& live, std::function<bool()> beforeLive);
+  ReplayInput(const std::string& journal, std::string carried, std::streambuf& live,
+              std::function<bool()> beforeLive);
 
   // What this buffer holds and has not handed out yet; it is taken by this call.
   [[nodiscard]] std::string takeUnread();
@@ -23,11 +28,15 @@ class ReplayInput : public console::FallibleBuffer {
   int_type underflow() override;
 
  private:
-  std::string first_;
+  const std::string& journal_;
+  // How much of the journal is replayed, and how much of that was handed out.
+  std::size_t journalSize_;
+  std::size_t journalHandedOut_ = 0;
+  std::string carried_;
+  bool carriedHandedOut_ = false;
   std::streambuf& live_;
   std::function<bool()> beforeLive_;
   std::unique_ptr<char[]> block_;
-  bool firstHandedOut_ = false;
 };
 
 }  // namespace atb::session

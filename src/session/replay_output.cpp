@@ -1,6 +1,7 @@
 #include "session/replay_output.hpp"
 
 #include <cerrno>
+#include <new>
 
 namespace atb::session {
 
@@ -14,7 +15,12 @@ bool ReplayOutput::put(const char* text, std::streamsize count) {
     case Mode::discard:
       return true;
     case Mode::hold:
-      held_.append(text, static_cast<std::size_t>(count));
+      try {
+        held_.append(text, static_cast<std::size_t>(count));
+      } catch (const std::bad_alloc&) {
+        fail(ENOMEM);
+        return false;
+      }
       return true;
     case Mode::pass:
       break;

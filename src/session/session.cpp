@@ -1,7 +1,9 @@
 #include "session/session.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <istream>
+#include <new>
 #include <optional>
 #include <ostream>
 #include <string_view>
@@ -20,21 +22,54 @@ namespace atb::session {
 
 namespace {
 
-std::size_t countWords(std::string_view text) {
-  std::size_t words = 0;
-  bool inWord = false;
-  for (const char byte : text) {
-    const bool white = console::isWhiteSpace(static_cast<unsigned char>(byte));
-    words += !white && !inWord ? 1 : 0;
-    inWord = !white;
+// What is wrong with a journal's lines on their face, before any is replayed: "line N: …", or
+// empty. `lines` holds the complete lines, `tail` what follows the last line end.
+std::string faultOnItsFace(std::string_view lines, std::string_view tail) {
+  std::size_t number = 1;
+  const auto fault = [&number](std::string_view line) -> std::string {
+    const std::string at = "line " + std::to_string(number) + ": ";
+    if (line.empty()) {
+      return at + "is blank; a journal line holds one word";
+    }
+    for (const char byte : line) {
+      if (console::isWhiteSpace(static_cast<unsigned char>(byte))) {
+        return at + console::quoteWord(line) + " is more than one word";
+      }
+    }
+    if (line == undoWord) {
+      return at + "holds " + std::string(undoWord) + ", which is never journaled";
+    }
+    return "";
+  };
+  for (std::size_t start = 0; start < lines.size(); ++number) {
+    const std::size_t end = lines.find('\n', start);
+    if (std::string problem = fault(lines.substr(start, end - start)); !problem.empty()) {
+      return problem;
+    }
+    start = end + 1;
   }
-  return words;
+  if (tail.empty()) {
+    return "";
+  }
+  if (lines.empty()) {
+    return "line 1: " + console::quoteWord(tail) +
+           " has no line end; this is not a journal of a battle";
+  }
+  return fault(tail);
+}
+
+std::size_t countLines(std::string_view text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
 // A battle whose every taken word goes to a journal. The battle is a function of its words, so
 // resuming and undoing are both a replay: the journal's words are fed to a fresh battle with
 // its output thrown away, up to the last of them; what the battle prints after that word (the
 // question now waiting) is held back until the battle asks for live input, then shown.
+//
+// A journal left by an earlier session is checked by that same replay: each of its lines must
+// be exactly the word the battle takes at that point. One that is not is refused before
+// anything is read, written or changed.
 class JournaledBattle {
  public:
   JournaledBattle(const SessionOptions& options, std::istream& in, std::ostream& out,
@@ -52,11 +87,21 @@ class JournaledBattle {
   int run();
 
  private:
+  int open();
   // Plays the battle once, replaying the journal first. The exit status, or nothing when :undo
   // stopped it and the battle is to be played again.
   std::optional<int> playRound();
+  // The replay took `word` as the journal's next word: the first round checks it against the
+  // journal's line.
+  void check(std::string_view word);
+  // Once the journal's words are all replayed, or the battle `concluded` on them: whether the
+  // journal held up. When it did, its unfinished last line, if any, is cut off.
+  bool checked(bool concluded = false);
   // Shows what the replay held back, after a line saying what was replayed.
   void release();
+  [[nodiscard]] std::string journalName() const {
+    return "journal " + console::quoteWord(*options_.journal);
+  }
 
   const SessionOptions& options_;
   std::istream& in_;
@@ -74,10 +119,66 @@ class JournaledBattle {
   bool replaying_ = false;
   // Bytes read from standard input that a round stopped by :undo had not taken yet.
   std::string carried_;
+  // Lines in the journal, and how many of them this round's battle has taken.
   std::size_t replayed_ = 0;
+  std::size_t taken_ = 0;
+  // While the journal from an earlier session is replayed for the first time: where its next
+  // line starts, and what is wrong with it ("line N: …"), once something is.
+  bool checking_ = false;
+  std::size_t nextLine_ = 0;
+  std::string refusal_;
+  // The battle being played, for the turn it has reached; the last turn seen once it is over.
+  const battle::BattleState* state_ = nullptr;
   std::int64_t turn_ = 1;
   bool released_ = false;
 };
+
+void JournaledBattle::check(std::string_view word) {
+  if (!refusal_.empty()) {
+    return;
+  }
+  const std::size_t end = journal_.words().find('\n', nextLine_);
+  const std::string_view line = std::string_view(journal_.words()).substr(nextLine_, end - nextLine_);
+  nextLine_ = end + 1;
+  if (word == line) {
+    return;
+  }
+  refusal_ = "line " + std::to_string(taken_) + ": ";
+  refusal_ += line.starts_with(word) ? "the battle takes only " + console::quoteWord(word) +
+                                           " of " + console::quoteWord(line) + " there"
+                                     : "the battle does not take " + console::quoteWord(line) +
+                                           " there";
+  // Nothing of a refused journal is shown.
+  outBuffer_.restart(ReplayOutput::Mode::discard);
+  errBuffer_.restart(ReplayOutput::Mode::discard);
+}
+
+bool JournaledBattle::checked(bool concluded) {
+  if (!checking_) {
+    return refusal_.empty();
+  }
+  checking_ = false;
+  if (refusal_.empty() && taken_ < replayed_) {
+    std::string_view rest = std::string_view(journal_.words()).substr(nextLine_);
+    rest = rest.substr(0, rest.find('\n'));
+    refusal_ = "line " + std::to_string(taken_ + 1) + ": " +
+               (concluded ? "comes after the battle concluded"
+                                  : "the battle does not take " + console::quoteWord(rest) +
+                                        " there");
+  }
+  if (!refusal_.empty()) {
+    return false;
+  }
+  if (!journal_.tornTail().empty()) {
+    const std::string tail = journal_.tornTail();
+    if (!journal_.cutTornTail()) {
+      return false;
+    }
+    console::writeDiagnostic(
+        err_, journalName() + ": dropped its unfinished last line " + console::quoteWord(tail));
+  }
+  return true;
+}
 
 void JournaledBattle::release() {
   if (released_) {
@@ -85,7 +186,9 @@ void JournaledBattle::release() {
   }
   released_ = true;
   if (!resumeNote_.empty()) {
-    console::writeDiagnostic(err_, resumeNote_ + "; turn " + std::to_string(turn_) + ".");
+    // The turn the battle stands at now, which a turn end may have advanced before its report.
+    const std::int64_t turn = state_ != nullptr ? state_->turnNumber : turn_;
+    console::writeDiagnostic(err_, resumeNote_ + "; turn " + std::to_string(turn) + ".");
     resumeNote_.clear();
   }
   // The dialogue first: a status line held back belongs after the report it follows.
@@ -93,62 +196,94 @@ void JournaledBattle::release() {
   errBuffer_.release();
 }
 
-int JournaledBattle::run() {
+int JournaledBattle::open() {
   if (const std::string problem = journal_.open(); !problem.empty()) {
     console::writeDiagnostic(err_, problem);
     return console::battleNotConcluded;
   }
-  if (!journal_.tornTail().empty()) {
-    console::writeDiagnostic(err_, "journal " + console::quoteWord(*options_.journal) +
-                                       ": dropped its unfinished last line " +
-                                       console::quoteWord(journal_.tornTail()));
+  if (std::string fault = faultOnItsFace(journal_.words(), journal_.tornTail()); !fault.empty()) {
+    console::writeDiagnostic(err_, journalName() + " " + fault);
+    return console::battleNotConcluded;
   }
-  replayed_ = countWords(journal_.words());
+  replayed_ = countLines(journal_.words());
   replaying_ = replayed_ > 0;
+  checking_ = replaying_;
   if (replaying_) {
     resumeNote_ = "resumed " + console::quoteWord(*options_.journal) + ": replayed " +
                   std::to_string(replayed_) + (replayed_ == 1 ? " word" : " words");
   }
-  while (true) {
-    if (const std::optional<int> status = playRound()) {
-      return *status;
+  return console::battleConcluded;
+}
+
+int JournaledBattle::run() {
+  try {
+    if (const int status = open(); status != console::battleConcluded) {
+      return status;
     }
+    while (true) {
+      if (const std::optional<int> status = playRound()) {
+        return *status;
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    // Outside the battle itself: while reading the journal or holding output back. What was
+    // due is still shown unless the journal was found wanting.
+    if (refusal_.empty() && !checking_) {
+      release();
+    }
+    console::writeDiagnostic(err_, "memory exhausted");
+    return console::battleNotConcluded;
   }
 }
 
 std::optional<int> JournaledBattle::playRound() {
-  const std::size_t replayed = replayed_;
   turn_ = 1;
+  taken_ = 0;
   // Afresh, everything shows at once. A replay throws away what its words bring, holds back
   // what follows the last of them, and shows that once the battle waits for the user.
   using Mode = ReplayOutput::Mode;
   released_ = !replaying_;
-  outBuffer_.restart(!replaying_ ? Mode::pass : replayed == 0 ? Mode::hold : Mode::discard);
-  errBuffer_.restart(!replaying_ ? Mode::pass : replayed == 0 ? Mode::hold : Mode::discard);
+  const Mode first = !replaying_ ? Mode::pass : replayed_ == 0 ? Mode::hold : Mode::discard;
+  outBuffer_.restart(first);
+  errBuffer_.restart(first);
 
-  ReplayInput input(journal_.words() + carried_, *in_.rdbuf(), [this] {
+  ReplayInput input(journal_.words(), std::move(carried_), *in_.rdbuf(), [this] {
+    if (!checked()) {
+      return false;
+    }
     // Nothing taken is lost once the program waits for the user.
     const bool synced = journal_.sync();
+    if (const std::string notice = journal_.takeNotice(); !notice.empty()) {
+      console::writeDiagnostic(err_, notice);
+    }
     release();
     return synced;
   });
   carried_.clear();
   std::istream inStream(&input);
   console::Dialogue dialogue(inStream, out_, errors_, flushing_);
-  std::size_t taken = 0;
   dialogue.setStopWord(undoWord);
   dialogue.onAccepted([&](std::string_view word) {
-    ++taken;
-    if (taken == replayed) {
-      dialogue.flush();
-      outBuffer_.setMode(Mode::hold);
-      errBuffer_.setMode(Mode::hold);
-    } else if (taken > replayed) {
+    ++taken_;
+    if (taken_ <= replayed_) {
+      if (checking_) {
+        check(word);
+      }
+      if (taken_ == replayed_ && refusal_.empty()) {
+        dialogue.flush();
+        outBuffer_.setMode(Mode::hold);
+        errBuffer_.setMode(Mode::hold);
+      }
+    } else if (refusal_.empty()) {
       journal_.append(word);
     }
   });
 
   combat::Watch watch = options_.status ? statusWatch(errors_) : combat::Watch{};
+  watch.started = [this, status = watch.started](const battle::BattleState& now) {
+    state_ = &now;
+    combat::tell(status, now);
+  };
   watch.reported = [this, status = watch.reported](const battle::BattleState& now) {
     turn_ = now.turnNumber;
     combat::tell(status, now);
@@ -159,7 +294,17 @@ std::optional<int> JournaledBattle::playRound() {
     combat::tell(status, now, x);
   };
   console::Ending ending = combat::playBattle(dialogue, watch);
+  state_ = nullptr;
 
+  if (checking_ && ending == console::Ending::outOfMemory) {
+    // The journal is not at fault, and stays as it was; nothing of the replay is due.
+    console::writeDiagnostic(err_, "memory exhausted");
+    return console::battleNotConcluded;
+  }
+  if (!checked(ending == console::Ending::concluded)) {
+    console::writeDiagnostic(err_, journalName() + " " + refusal_);
+    return console::battleNotConcluded;
+  }
   if (dialogue.stoppedAtStopWord()) {
     // :undo: what was asked is on screen already. The battle is played again without the last
     // word, and whatever was typed after :undo is read after the replay.
@@ -170,13 +315,16 @@ std::optional<int> JournaledBattle::playRound() {
     if (tookBack || journal_.problem().empty()) {
       console::writeDiagnostic(err_, tookBack ? "took back " + console::quoteWord(dropped)
                                               : std::string("nothing to take back"));
-      replayed_ = countWords(journal_.words());
+      replayed_ = countLines(journal_.words());
       replaying_ = true;
       return std::nullopt;
     }
   }
   if (!journal_.sync() && ending == console::Ending::concluded) {
     ending = console::Ending::stopped;
+  }
+  if (const std::string notice = journal_.takeNotice(); !notice.empty()) {
+    console::writeDiagnostic(err_, notice);
   }
   release();
   return dialogue.finish(ending, journal_.problem());

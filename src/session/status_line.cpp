@@ -1,12 +1,14 @@
 #include "session/status_line.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "console/answer.hpp"
 #include "console/diagnostic.hpp"
+#include "console/quote.hpp"
 
 namespace atb::session {
 
@@ -14,16 +16,26 @@ namespace {
 
 constexpr std::size_t soonestShown = 3;
 
-std::string statusLine(const battle::BattleState& state, const std::vector<std::string>& holders) {
+// Units that kept an action and were not yet named at a turn end, by their setup slots, in the
+// order they kept it.
+using Holders = std::vector<std::int32_t>;
+
+std::string statusLine(const battle::BattleState& state, const Holders& holders) {
   std::string line = "turn " + std::to_string(state.turnNumber) + " · actions " +
                      std::to_string(state.opportunityCount) + " of " +
                      std::to_string(state.slotNumber) + " · soonest: ";
-  // The lowest countdowns, the earlier slot first among equals: one pass, however many units.
+  // The lowest countdowns, the earlier slot first among equals, and the holders where they stand
+  // now: one pass, however many units.
   std::vector<std::size_t> soonest;
+  std::vector<const battle::Unit*> holding(holders.size(), nullptr);
   const auto sooner = [&state](std::size_t a, std::size_t b) {
     return state.roster[a].unitATBVal() < state.roster[b].unitATBVal();
   };
   for (std::size_t j = 0; j < state.roster.size(); ++j) {
+    if (const auto held = std::find(holders.begin(), holders.end(), state.roster[j].setupSlot());
+        held != holders.end()) {
+      holding[static_cast<std::size_t>(held - holders.begin())] = &state.roster[j];
+    }
     const auto at = std::upper_bound(soonest.begin(), soonest.end(), j, sooner);
     if (at - soonest.begin() < static_cast<std::ptrdiff_t>(soonestShown)) {
       soonest.insert(at, j);
@@ -34,12 +46,13 @@ std::string statusLine(const battle::BattleState& state, const std::vector<std::
   }
   for (std::size_t i = 0; i < soonest.size(); ++i) {
     const battle::Unit& unit = state.roster[soonest[i]];
-    line += (i > 0 ? ", " : "") + unit.nameOfUnit() + " " + std::to_string(unit.unitATBVal());
+    line += (i > 0 ? ", " : "") + console::escapeWord(unit.nameOfUnit()) + " " +
+            std::to_string(unit.unitATBVal());
   }
   if (!holders.empty()) {
     line += " · holding an action: ";
-    for (std::size_t i = 0; i < holders.size(); ++i) {
-      line += (i > 0 ? ", " : "") + holders[i];
+    for (std::size_t i = 0; i < holding.size(); ++i) {
+      line += (i > 0 ? ", " : "") + console::escapeWord(holding[i]->nameOfUnit());
     }
   }
   return line;
@@ -48,20 +61,20 @@ std::string statusLine(const battle::BattleState& state, const std::vector<std::
 }  // namespace
 
 combat::Watch statusWatch(std::ostream& err) {
-  // Holders by name: a unit's slot changes with every ordering, and this is only for display.
-  auto holders = std::make_shared<std::vector<std::string>>();
+  auto holders = std::make_shared<Holders>();
   combat::Watch watch;
   watch.reported = [&err, holders](const battle::BattleState& state) {
     console::writeDiagnostic(err, statusLine(state, *holders));
   };
+  // A unit that keeps an action again before a turn end names it is listed once.
   watch.actionKept = [holders](const battle::BattleState& state, std::size_t x) {
-    holders->push_back(state.roster[x].nameOfUnit());
+    const std::int32_t unit = state.roster[x].setupSlot();
+    if (std::find(holders->begin(), holders->end(), unit) == holders->end()) {
+      holders->push_back(unit);
+    }
   };
   watch.holderNamed = [holders](const battle::BattleState& state, std::size_t x) {
-    const auto named = std::find(holders->begin(), holders->end(), state.roster[x].nameOfUnit());
-    if (named != holders->end()) {
-      holders->erase(named);
-    }
+    std::erase(*holders, state.roster[x].setupSlot());
   };
   watch.turnEnded = [&err, holders](const battle::BattleState& state, std::size_t x) {
     console::writeDiagnostic(err, statusLine(state, *holders));

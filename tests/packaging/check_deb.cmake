@@ -1,7 +1,9 @@
-# Packs the build with `cpack -G DEB` twice, and checks that the two packages are the same bytes
-# (reproducible, with SOURCE_DATE_EPOCH from the commit), that the package holds its files and
-# fields, and that lintian reports no error and no warning on it.
-foreach(required BUILD_DIR WORK_DIR CPACK VERSION SOURCE_DIR LINTIAN)
+# Builds the release as a packager would (optimised, hardened) in a scratch folder, packs it
+# with `cpack -G DEB` twice, and checks that the two packages are the same bytes (reproducible,
+# with SOURCE_DATE_EPOCH from the commit), that the package holds its files and fields, that
+# hardening-check finds every hardening feature in its binary, and that lintian reports no error
+# and no warning on it, and no hardening or unneeded-section tag among its notes.
+foreach(required WORK_DIR CPACK CXX VERSION SOURCE_DIR LINTIAN HARDENING_CHECK)
   if(NOT DEFINED ${required})
     message(FATAL_ERROR "check_deb.cmake needs -D${required}=...")
   endif()
@@ -9,6 +11,25 @@ endforeach()
 if(NOT LINTIAN)
   message(FATAL_ERROR "lintian is not installed (Debian: apt-get install lintian)")
 endif()
+if(NOT HARDENING_CHECK)
+  message(FATAL_ERROR "hardening-check is not installed (Debian: apt-get install devscripts)")
+endif()
+
+file(REMOVE_RECURSE "${WORK_DIR}")
+set(BUILD_DIR "${WORK_DIR}/release")
+foreach(step configure build)
+  if(step STREQUAL "configure")
+    set(command "${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${BUILD_DIR}" -DCMAKE_BUILD_TYPE=Release
+      -DBUILD_TESTING=OFF "-DCMAKE_CXX_COMPILER=${CXX}"
+      "-DATB_PACKAGE_MAINTAINER=atb-tracker test build <atb-tracker@example.org>")
+  else()
+    set(command "${CMAKE_COMMAND}" --build "${BUILD_DIR}" --parallel 2)
+  endif()
+  execute_process(COMMAND ${command} OUTPUT_VARIABLE log ERROR_VARIABLE log RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "the release build failed to ${step} (${status}):\n${log}")
+  endif()
+endforeach()
 
 # The commit's date, as a packager would take it; a fixed date outside a git checkout.
 set(epoch 1700000000)
@@ -22,7 +43,6 @@ if(git_status EQUAL 0 AND commit_epoch MATCHES "^[0-9]+$")
   set(epoch ${commit_epoch})
 endif()
 
-file(REMOVE_RECURSE "${WORK_DIR}")
 set(packages "")
 foreach(run first second)
   execute_process(
@@ -62,11 +82,39 @@ foreach(field "Package: atb-tracker" "Version: ${VERSION}" "Depends: .*libc6" "S
   endif()
 endforeach()
 
+execute_process(COMMAND dpkg-deb -x "${package}" "${WORK_DIR}/unpacked")
+# Control-flow protection is compiled in, but the binary cannot be marked with it: Debian 12's
+# C library start files (Scrt1.o, crti.o, crtn.o) carry no such mark, and forcing one would
+# promise it for _init and _fini, which have no landing pads. So the mark is not required;
+# that the program's own code has its landing pads is checked instead.
+set(binary "${WORK_DIR}/unpacked/usr/bin/atb-tracker")
 execute_process(
-  COMMAND "${LINTIAN}" --fail-on error,warning "${package}"
+  COMMAND "${HARDENING_CHECK}" --nocfprotection "${binary}"
+  OUTPUT_VARIABLE hardening
+  ERROR_VARIABLE hardening
+  RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "hardening-check finds the binary lacking (${status}):\n${hardening}")
+endif()
+# The packaged binary is stripped; the build's own still has its symbols.
+execute_process(COMMAND objdump -d --no-show-raw-insn "${BUILD_DIR}/atb-tracker"
+  OUTPUT_VARIABLE code)
+if(NOT code MATCHES "<main>:\n[ 0-9a-f]+:[ \t]+endbr64")
+  message(FATAL_ERROR "main has no landing pad: built without -fcf-protection?")
+endif()
+
+execute_process(
+  COMMAND "${LINTIAN}" -I --fail-on error,warning "${package}"
   OUTPUT_VARIABLE tags
   ERROR_VARIABLE lintian_log
   RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "lintian found errors or warnings (${status}):\n${tags}${lintian_log}")
+endif()
+# lintian's hardening-no-fortify-functions counts read, pread and poll but not memcpy: every one
+# of those calls here has a size the compiler proves in bounds, so none needs a checked
+# variant, and hardening-check above has already found the fortified ones.
+string(REGEX REPLACE "I: [^\n]*hardening-no-fortify-functions[^\n]*\n?" "" tags "${tags}")
+if(tags MATCHES "hardening-|binary-has-unneeded-section")
+  message(FATAL_ERROR "lintian finds the binary unhardened or carrying needless sections:\n${tags}")
 endif()

@@ -39,6 +39,11 @@ TEST(CommandLineTest, OnlyTheKnownOptionsAreAccepted) {
       {{"--", "--help"}, Request::badArgument, "--help"},        // after "--", an operand
       {{"--", "--"}, Request::badArgument, "--"},                // only the first "--" ends options
       {{"--", "battle.in"}, Request::badArgument, "battle.in"},  // no operands are taken
+      {{"-j"}, Request::badArgument, "-j"},                      // a journal needs a name
+      {{"-j", ""}, Request::badArgument, "-j"},                  // and an empty one is none
+      {{"--journal", ""}, Request::badArgument, "--journal"},
+      {{"--journal="}, Request::badArgument, "--journal="},
+      {{"-j", "b.atb", "--status"}, Request::battle, ""},
   };
   for (const auto& c : cases) {
     const atb::console::CommandLine commandLine = atb::console::parseCommandLine(c.arguments);
