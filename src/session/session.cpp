@@ -138,16 +138,17 @@ void JournaledBattle::check(std::string_view word) {
     return;
   }
   const std::size_t end = journal_.words().find('\n', nextLine_);
-  const std::string_view line = std::string_view(journal_.words()).substr(nextLine_, end - nextLine_);
+  const std::string_view line =
+      std::string_view(journal_.words()).substr(nextLine_, end - nextLine_);
   nextLine_ = end + 1;
   if (word == line) {
     return;
   }
   refusal_ = "line " + std::to_string(taken_) + ": ";
-  refusal_ += line.starts_with(word) ? "the battle takes only " + console::quoteWord(word) +
-                                           " of " + console::quoteWord(line) + " there"
-                                     : "the battle does not take " + console::quoteWord(line) +
-                                           " there";
+  refusal_ += line.starts_with(word)
+                  ? "the battle takes only " + console::quoteWord(word) + " of " +
+                        console::quoteWord(line) + " there"
+                  : "the battle does not take " + console::quoteWord(line) + " there";
   // Nothing of a refused journal is shown.
   outBuffer_.restart(ReplayOutput::Mode::discard);
   errBuffer_.restart(ReplayOutput::Mode::discard);
@@ -163,8 +164,7 @@ bool JournaledBattle::checked(bool concluded) {
     rest = rest.substr(0, rest.find('\n'));
     refusal_ = "line " + std::to_string(taken_ + 1) + ": " +
                (concluded ? "comes after the battle concluded"
-                                  : "the battle does not take " + console::quoteWord(rest) +
-                                        " there");
+                          : "the battle does not take " + console::quoteWord(rest) + " there");
   }
   if (!refusal_.empty()) {
     return false;

@@ -51,7 +51,7 @@ class Scratch {
     dir_ = mkdtemp(pattern.data()) != nullptr ? pattern : "";
   }
   ~Scratch() {
-    for (const char* name : {"in", "out", "err"}) {
+    for (const char* name : {"in", "out", "err", "j.atb"}) {
       std::remove(path(name).c_str());
     }
     rmdir(dir_.c_str());
@@ -96,17 +96,21 @@ struct Result {
   int status = 0;  // the exit status, or minus the signal that ended the program
   std::string out;
   std::string err;
+  std::string journal;  // scratch/j.atb afterwards, when the row has one
 };
 
 // The program's side of a row: standard input from scratch/in, output and error into
 // scratch/out and scratch/err, then `prepare` (in the child, before exec) changes what it must.
 // `drive` runs in the parent while the program runs; the program is killed after 20 s.
+// The program runs in the scratch folder, so `args` can name a journal there as j.atb.
 struct Launch {
   // Why this machine cannot run the row (no pseudo-terminals, say); empty when it can.
   std::string cannotRun;
   std::vector<std::string> args;
   std::function<void(const Scratch&)> prepare;
   std::function<void(pid_t, const Scratch&)> drive;
+  // What scratch/j.atb holds before the program starts; no such file when nothing.
+  std::optional<std::string> journal{};
 };
 
 Result launch(const Scratch& scratch, const Launch& how) {
@@ -115,8 +119,12 @@ Result launch(const Scratch& scratch, const Launch& how) {
     argv.push_back(const_cast<char*>(arg.c_str()));
   }
   argv.push_back(nullptr);
+  if (how.journal) {
+    spill(scratch.path("j.atb"), *how.journal);
+  }
   const pid_t pid = fork();
   if (pid == 0) {
+    chdir(scratch.path("").c_str());
     const int in = open(scratch.path("in").c_str(), O_RDONLY);
     const int out = open(scratch.path("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = open(scratch.path("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -145,7 +153,7 @@ Result launch(const Scratch& scratch, const Launch& how) {
     std::this_thread::sleep_for(5ms);
   }
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status), slurp(scratch.path("out")),
-          slurp(scratch.path("err"))};
+          slurp(scratch.path("err")), slurp(scratch.path("j.atb"))};
 }
 
 // In the child: `fd` becomes `path`, opened with `flags`.
@@ -327,6 +335,31 @@ const std::string endlessAnswers = repeated("1 A 100\n", "Yes No\n", 200'000);
 // memory limit long before the input ends.
 std::string hugeRoster() { return repeated("2147483647\n", "U 50\n", 2'000'000); }
 
+// A battle journaled to scratch/j.atb, which holds `journal` beforehand.
+std::function<Launch()> journaled(std::string journal, std::vector<std::string> more = {},
+                                  std::function<void(const Scratch&)> prepare = {}) {
+  return [=] {
+    std::vector<std::string> args = {"-j", "j.atb"};
+    args.insert(args.end(), more.begin(), more.end());
+    return Launch{{}, args, prepare, {}, journal};
+  };
+}
+
+// A file that is no journal of a battle (or no longer one) is refused before anything is read
+// or written, and left as it was, byte for byte.
+Row refusedJournal(const char* name, const std::string& journal, const std::string& why) {
+  return {name,
+          twoUnits,
+          journaled(journal),
+          1,
+          "atb-tracker: journal \"j.atb\" " + why + "\n",
+          0,
+          [journal](const Result& r) { EXPECT_EQ(r.journal, journal) << "the file was changed"; }};
+}
+
+// A journal whose one name is larger than memory allows twice over.
+const std::string hugeNameJournal = "1\n" + std::string(30 << 20, 'N') + "\n";
+
 const Row rows[] = {
     // Output that cannot be delivered
     {"StdoutFull", twoUnits,
@@ -408,7 +441,7 @@ const Row rows[] = {
     // A journal that is standard output itself would hold the dialogue and its own words.
     {"JournalIsStandardOutput", twoUnits,
      [] {
-       return Launch{{}, {"-j", "out"}, [](const Scratch& s) { chdir(s.path("").c_str()); }, {}};
+       return Launch{{}, {"-j", "out"}, {}, {}};
      },
      1, "atb-tracker: journal \"out\": is standard output\n", 0},
     // Standard error that cannot be written: a concluded battle with a hint fails; one without
@@ -557,6 +590,98 @@ const Row rows[] = {
      "atb-tracker: \"" +
          std::string(60, '9') +
          "…\" is out of range; type a whole number from -2147483648 to 2147483647.\n",
+     whole},
+    // Journals that are not what the tracker wrote.
+    refusedJournal("JournalWithARejectedWord", "2\nVex\nabc\n98\n",
+                   "line 3: the battle does not take \"abc\" there"),
+    refusedJournal("JournalWithAGluedWord", "2\nVex\n98Kol\n",
+                   "line 3: the battle takes only \"98\" of \"98Kol\" there"),
+    refusedJournal("JournalWithAnUndoLine", "2\nVex\n98\n:undo\n",
+                   "line 4: holds :undo, which is never journaled"),
+    refusedJournal("JournalWithABlankLine", "2\n\nVex\n",
+                   "line 2: is blank; a journal line holds one word"),
+    refusedJournal("JournalWithTwoWordsOnALine", "2\nVex Kol\n98\n",
+                   "line 2: \"Vex Kol\" is more than one word"),
+    refusedJournal("JournalWithWordsAfterTheBattleConcluded", "1\nA\n100\nYes\nYes\nYes\n",
+                   "line 6: comes after the battle concluded"),
+    refusedJournal(
+        "ForeignFileWithoutALineEnd", "{\"volume\": 7}",
+        "line 1: \"{\\\"volume\\\": 7}\" has no line end; this is not a journal of a battle"),
+    refusedJournal("ForeignFileWithLineEnds", "volume=7\nmuted=no\n",
+                   "line 1: the battle does not take \"volume=7\" there"),
+    refusedJournal("ForeignFileWithAnUnfinishedLine", "2\nVex\nnot a word",
+                   "line 3: \"not a word\" is more than one word"),
+    // A journal that is standard error would take the complaints as words.
+    {"JournalIsStandardError", twoUnits,
+     [] {
+       return Launch{{}, {"-j", "err"}, {}, {}};
+     },
+     1, "atb-tracker: journal \"err\": is standard error\n", 0},
+    // With a standard descriptor closed, the journal does not take its number: the closed
+    // stream fails as itself, and nothing but taken words reaches the journal.
+    {"StdinClosedWithAJournal", twoUnits, journaled("", {}, [](const Scratch&) { close(0); }), 1,
+     "atb-tracker: read error: Bad file descriptor\n", firstPrompt.size(),
+     [](const Result& r) { EXPECT_EQ(r.journal, ""); }},
+    {"StdoutClosedWithAJournal", twoUnits, journaled("", {}, [](const Scratch&) { close(1); }), 1,
+     "atb-tracker: write error: Bad file descriptor\n", std::nullopt},
+    {"StderrClosedWithAJournal", "1 A 100 yes Yes Yes\n",
+     journaled("", {}, [](const Scratch&) { close(2); }), 1, "", whole,
+     [](const Result& r) { EXPECT_EQ(r.journal, "1\nA\n100\nyes\nYes\nYes\n"); }},
+    // Memory runs out while the journal is replayed: named, and the journal left whole.
+    {"MemoryExhaustedOnResume", "",
+     journaled(hugeNameJournal, {}, [](const Scratch&) { limit(RLIMIT_AS, rlim_t{64} << 20); }), 1,
+     "atb-tracker: memory exhausted\n", 0,
+     [](const Result& r) { EXPECT_TRUE(r.journal == hugeNameJournal) << "the journal changed"; },
+     true},
+    // A journal removed mid-battle is written anew at its path, with every word.
+    {"JournalRemovedMidBattle", twoUnits,
+     [] {
+       auto input = makePipe();
+       Launch how{{},
+                  {"-j", "j.atb"},
+                  [input](const Scratch&) { input->become(0, 0); },
+                  [input](pid_t, const Scratch& scratch) {
+                    input->closeEnd(0);
+                    const std::string first = "2 Vex\n";
+                    ASSERT_EQ(write(input->ends[1], first.data(), first.size()), 6);
+                    // Wait for both words to be journaled, then take the file away.
+                    const auto deadline = std::chrono::steady_clock::now() + 20s;
+                    while (slurp(scratch.path("j.atb")) != "2\nVex\n" &&
+                           std::chrono::steady_clock::now() < deadline) {
+                      std::this_thread::sleep_for(1ms);
+                    }
+                    std::remove(scratch.path("j.atb").c_str());
+                    const std::string rest = twoUnits.substr(first.size() - 1);
+                    ASSERT_EQ(write(input->ends[1], rest.data(), rest.size()),
+                              static_cast<ssize_t>(rest.size()));
+                    input->closeBoth();
+                  }};
+       how.journal = "";
+       return how;
+     },
+     0,
+     "atb-tracker: journal \"j.atb\" was removed or renamed while the battle ran; written anew "
+     "with every word\n",
+     whole,
+     [](const Result& r) { EXPECT_EQ(r.journal, "2\nVex\n98\nKol\n99\nYes\nYes\nYes\nYes\n"); }},
+    // Status lines follow units, not names, and show names as complaints quote them.
+    {"StatusWithTwoUnitsOfOneName", "2 A 99 A 98 No No Yes Yes 1 5 No\n",
+     [] {
+       return Launch{{}, {"--status"}, {}, {}};
+     },
+     0,
+     "atb-tracker: turn 1 · actions 1 of 2 · soonest: A 2, A 777 · holding an action: A\n"
+     "atb-tracker: turn 1 · actions 2 of 2 · soonest: A 2, A 776 · holding an action: A\n"
+     "atb-tracker: turn 2 · actions 2 of 2 · soonest: A 5, A 776 · holding an action: A\n"
+     "atb-tracker: turn 2 · actions 0 of 2 · soonest: A 5, A 776 · holding an action: A\n",
+     whole},
+    {"StatusWithEscapeBytesInAName", "1 \x1B]0;owned\x07\x1B[2K 100 Yes Yes\n",
+     [] {
+       return Launch{{}, {"--status"}, {}, {}};
+     },
+     0,
+     "atb-tracker: turn 1 · actions 1 of 1 · soonest: \\033]0;owned\\007\\033[2K 0\n"
+     "atb-tracker: turn 2 · actions 0 of 1 · soonest: \\033]0;owned\\007\\033[2K 0\n",
      whole},
 };
 

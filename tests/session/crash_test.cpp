@@ -1,6 +1,6 @@
-// The real program killed with SIGKILL at random points of a battle fed slowly through a pipe,
-// each time started again on its journal with the rest of the input: in the end the journal
-// holds every word once, in order, and replays to the battle played without a crash.
+// The real program killed with SIGKILL at random points of a battle fed word by word through a
+// pipe, each time started again on its journal with the rest of the input: in the end the
+// journal holds every word once, in order, and replays to the battle played without a crash.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -57,10 +57,32 @@ pid_t start(const std::filesystem::path& journal, int& toTracker) {
   return pid;
 }
 
+// Waits until the journal holds `count` complete lines, or the tracker has exited. False when
+// it exited first; the deadline only turns a hang into a failure, however slow the machine.
+bool waitForJournal(const std::filesystem::path& journal, std::size_t count, pid_t pid) {
+  const auto deadline = std::chrono::steady_clock::now() + 120s;
+  while (journaledWords(journal).size() < count) {
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == pid) {
+      return false;
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      ADD_FAILURE() << "the journal stayed at " << journaledWords(journal).size() << " words";
+      return false;
+    }
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+// Each run is killed once a random number of new words has reached the journal, and a few more
+// were sent after them: the kill lands while the tracker waits, reads or writes, never at a
+// moment chosen by the clock, so a slow machine makes the same progress as a fast one.
 TEST(CrashTest, AKilledBattleResumesWithNothingLostOrDoubled) {
   atb::bench::BattlePlan plan;
   plan.units = 12;
-  plan.turnEnds = 40;
+  plan.turnEnds = 20;
   plan.seed = 11;
   const std::string script = atb::bench::scriptBattle(plan);
   const std::vector<std::string> words = wordsOf(script);
@@ -71,21 +93,26 @@ TEST(CrashTest, AKilledBattleResumesWithNothingLostOrDoubled) {
 
   std::mt19937 random(2026);
   int kills = 0;
-  for (int run = 0; run < 1000; ++run) {
+  bool concluded = false;
+  while (!concluded) {
     const std::vector<std::string> kept = journaledWords(journal);
     ASSERT_LE(kept.size(), words.size());
     ASSERT_TRUE(std::equal(kept.begin(), kept.end(), words.begin()))
         << "the journal is not the battle's first " << kept.size() << " words";
     int toTracker = -1;
     const pid_t pid = start(journal, toTracker);
-    const auto killAt = std::chrono::steady_clock::now() +
-                        std::chrono::milliseconds(std::uniform_int_distribution(2, 40)(random));
+    const std::size_t killAt =
+        kept.size() + std::uniform_int_distribution<std::size_t>(1, 12)(random);
+    std::size_t sendAfter = std::uniform_int_distribution<std::size_t>(0, 3)(random);
     bool killed = false;
     for (std::size_t i = kept.size(); i < words.size() && !killed; ++i) {
       const std::string line = words[i] + "\n";
       static_cast<void>(write(toTracker, line.data(), line.size()));
-      std::this_thread::sleep_for(1ms);
-      if (std::chrono::steady_clock::now() >= killAt) {
+      if (i + 1 < killAt) {
+        if (!waitForJournal(journal, i + 1, pid)) {
+          break;
+        }
+      } else if (sendAfter-- == 0) {
         kill(pid, SIGKILL);
         killed = true;
       }
@@ -93,13 +120,12 @@ TEST(CrashTest, AKilledBattleResumesWithNothingLostOrDoubled) {
     close(toTracker);
     int status = 0;
     waitpid(pid, &status, 0);
-    if (!killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
-      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-      break;
-    }
-    ++kills;
+    concluded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    ASSERT_TRUE(concluded || (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL))
+        << "status " << status;
+    kills += concluded ? 0 : 1;
   }
-  std::cout << "killed " << kills << " times\n";
+  std::cout << "killed " << kills << " times in " << words.size() << " words\n";
   EXPECT_GE(kills, 24);
   EXPECT_EQ(journaledWords(journal), words);
   std::ifstream file(journal, std::ios::binary);

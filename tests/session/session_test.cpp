@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "../unit/in_memory.hpp"
+#include "console/quote.hpp"
 #include "session/journal_file.hpp"
 
 namespace {
@@ -130,6 +131,26 @@ TEST_F(SessionTest, AnUnfinishedLastLineIsDroppedWithAWarning) {
   EXPECT_EQ(resumed.status, 0);
   EXPECT_NE(resumed.err.find("dropped its unfinished last line \"Ko\""), std::string::npos)
       << resumed.err;
+  EXPECT_EQ(journaled(), asJournal(twoUnits));
+}
+
+// Stopped inside a turn end, after its battle-over answer: the turn has advanced already, and
+// the resume line says so, as the next status line will.
+TEST_F(SessionTest, TheResumeLineNamesTheTurnTheBattleStandsAt) {
+  ASSERT_EQ(run("2 A 99 B 98 No No Yes No").status, 1);
+  const Transcript resumed = run("1 5 No", true);
+  EXPECT_EQ(resumed.err.substr(0, resumed.err.find('\n') + 1),
+            "atb-tracker: resumed " + atb::console::quoteWord(journal.string()) +
+                ": replayed 9 words; turn 2.\n");
+  EXPECT_NE(resumed.err.find("atb-tracker: turn 2 · "), std::string::npos) << resumed.err;
+  EXPECT_EQ(resumed.err.find("atb-tracker: turn 1 · "), std::string::npos) << resumed.err;
+}
+
+// An undo once resumed takes back the journal's own words too, and they can be typed again.
+TEST_F(SessionTest, UndoAfterResumingTakesBackTheJournalsWords) {
+  ASSERT_EQ(run("2 Vex 98 Kol 99 Yes").status, 1);
+  const Transcript resumed = run(":undo :undo Kol 99 Yes Yes Yes Yes");
+  EXPECT_EQ(resumed.status, 0) << resumed.err;
   EXPECT_EQ(journaled(), asJournal(twoUnits));
 }
 
