@@ -5,12 +5,23 @@
 // where reading fails and where writing fails (past the end: never). A battle whose output
 // failed must end with status 1 and name the write error; one whose input failed and that did
 // not conclude must name the read error.
+//
+// With ATB_FUZZ_JOURNAL set instead, the first two bytes say how many of the rest are a journal
+// left by an earlier session; the others are standard input to a session on that journal. A
+// journal that is refused must be left byte for byte as it was, with nothing on standard
+// output; one that is taken must end as a journal that checks again and, when no :undo was
+// typed, replays to the same standard output as its own lines followed by the input.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -18,11 +29,15 @@
 
 #include "combat/flow.hpp"
 #include "console/dialogue.hpp"
+#include "console/quote.hpp"
 #include "console/stream_error.hpp"
+#include "session/session.hpp"
 
 namespace {
 
 bool faultsWanted = false;
+bool journalWanted = false;
+std::string journalPath;
 
 // Bytes of the input in small pieces, failing with EIO at byte `failAt`.
 class FailingInput : public atb::console::FallibleBuffer {
@@ -89,15 +104,90 @@ void check(bool holds) {
   }
 }
 
+std::string slurp(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// Standard output of a plain battle on `input`.
+std::string plainOutput(const std::string& input) {
+  std::istringstream in(input);
+  std::ostringstream out;
+  std::ostringstream err;
+  atb::console::Dialogue dialogue(in, out, err);
+  static_cast<void>(atb::combat::runBattle(dialogue));
+  return out.str();
+}
+
+struct Session {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Session journaledSession(const std::string& input) {
+  std::istringstream in(input);
+  std::ostringstream out;
+  std::ostringstream err;
+  atb::session::SessionOptions options;
+  options.journal = journalPath;
+  const int status =
+      atb::session::runSession(options, in, out, err, atb::console::Flushing::beforeWaiting);
+  return {status, out.str(), err.str()};
+}
+
+void fuzzJournal(std::string_view bytes) {
+  if (bytes.size() < 2) {
+    return;
+  }
+  const std::size_t length =
+      static_cast<std::size_t>(static_cast<unsigned char>(bytes[0]) |
+                               (static_cast<unsigned char>(bytes[1]) << 8U)) %
+      (bytes.size() - 1);
+  const std::string journal(bytes.substr(2, length));
+  const std::string input(bytes.substr(2 + length));
+  std::filesystem::remove(journalPath);
+  if (!journal.empty()) {
+    std::ofstream(journalPath, std::ios::binary) << journal;
+  }
+  const Session session = journaledSession(input);
+  check(session.status == 0 || session.status == 1);
+  const std::string after = slurp(journalPath);
+  if (session.err.find("atb-tracker: journal " + atb::console::quoteWord(journalPath) + " line ") !=
+      std::string::npos) {
+    check(after == journal);
+    check(session.out.empty());
+    return;
+  }
+  // Taken: the journal checks again, and replays to what its lines and the input would give.
+  const Session again = journaledSession("");
+  check(again.err.find(" line ") == std::string::npos);
+  check(slurp(journalPath) == after);
+  if (input.find(atb::session::undoWord) == std::string::npos) {
+    const std::string lines = journal.substr(0, journal.rfind('\n') + 1);
+    check(plainOutput(after) == plainOutput(lines + input));
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   faultsWanted = std::getenv("ATB_FUZZ_FAULTS") != nullptr;
+  journalWanted = std::getenv("ATB_FUZZ_JOURNAL") != nullptr;
+  // On a memory file system where there is one: a session syncs its journal.
+  const std::filesystem::path folder = std::filesystem::is_directory("/dev/shm")
+                                           ? "/dev/shm"
+                                           : std::filesystem::temp_directory_path();
+  journalPath = (folder / ("atb-fuzz-journal-" + std::to_string(getpid()))).string();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  if (journalWanted) {
+    fuzzJournal(bytes);
+    return 0;
+  }
   std::size_t readFailsAt = SIZE_MAX;
   std::size_t writeFailsAt = SIZE_MAX;
   if (faultsWanted) {
