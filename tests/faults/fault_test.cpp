@@ -336,8 +336,9 @@ const std::string endlessAnswers = repeated("1 A 100\n", "Yes No\n", 200'000);
 std::string hugeRoster() { return repeated("2147483647\n", "U 50\n", 2'000'000); }
 
 // A battle journaled to scratch/j.atb, which holds `journal` beforehand.
-std::function<Launch()> journaled(std::string journal, std::vector<std::string> more = {},
-                                  std::function<void(const Scratch&)> prepare = {}) {
+std::function<Launch()> journaled(const std::string& journal,
+                                  const std::vector<std::string>& more = {},
+                                  const std::function<void(const Scratch&)>& prepare = {}) {
   return [=] {
     std::vector<std::string> args = {"-j", "j.atb"};
     args.insert(args.end(), more.begin(), more.end());
