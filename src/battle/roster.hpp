@@ -18,6 +18,7 @@ class Unit {
         setupSlot_(setupSlot) {}
 
   [[nodiscard]] const std::string& nameOfUnit() const { return nameOfUnit_; }
+  // The current ATB value: the countdown until the unit is due, not a reading typed at setup.
   [[nodiscard]] std::int32_t unitATBVal() const { return unitATBVal_; }
   [[nodiscard]] std::int32_t baseATBVal() const { return baseATBVal_; }
   // The slot the unit was typed into at setup. Ordering changes every other slot number, and
@@ -31,7 +32,6 @@ class Unit {
   // itself and can never overflow.
   void tick();
 
-  // Due once the countdown has run out.
   [[nodiscard]] bool isDue() const { return unitATBVal_ <= 0; }
 
  private:

@@ -14,7 +14,8 @@ inline constexpr std::int32_t pausedATBVal = 777;
 
 // Everything one battle remembers. Owned by the combat flow for the whole run.
 struct BattleState {
-  // Units on the field, as typed at setup; the roster holds exactly this many once setup is done.
+  // The unit count, not a slot: units on the field, as typed at setup; the roster holds exactly
+  // this many once setup is done.
   std::int32_t slotNumber = 0;
   // 64 bits: a script can drive more than 2^31 turns through a pipe, and the count must not wrap.
   std::int64_t turnNumber = 1;

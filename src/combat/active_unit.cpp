@@ -5,10 +5,13 @@
 #include <utility>
 
 #include "battle/ordering.hpp"
+#include "combat/answer.hpp"
+#include "combat/report.hpp"
 #include "combat/saved_action.hpp"
-#include "console/answer.hpp"
 
 namespace atb::combat {
+
+using console::LineEnds;
 
 bool runActiveUnit(console::Dialogue& dialogue, battle::BattleState& state, std::size_t x,
                    const Watch& watch) {
@@ -16,24 +19,25 @@ bool runActiveUnit(console::Dialogue& dialogue, battle::BattleState& state, std:
   // No blank between the full stop and the repeated name.
   dialogue.say({unit.nameOfUnit(), " ATB is ", unit.unitATBVal(), ".", unit.nameOfUnit(),
                 " is the active unit. "},
-               2);
-  dialogue.say({"Is ", unit.nameOfUnit(), " taking action? Yes or No? "}, 2);
-  std::optional<std::string> answer = dialogue.readAnswer();
+               LineEnds::two);
+  dialogue.say({"Is ", unit.nameOfUnit(), " taking action? Yes or No? "}, LineEnds::two);
+  std::optional<std::string> answer = readAnswer(dialogue);
   if (!answer) {
     return false;
   }
   state.actionConfirmed = std::move(*answer);
 
-  if (console::isYes(state.actionConfirmed)) {
-    dialogue.say({"Commencing Action."}, 2);
+  if (isYes(state.actionConfirmed)) {
+    dialogue.say({"Commencing Action."}, LineEnds::two);
     unit.setBackToBase();
     ++state.opportunityCount;
     battle::sortUnitsByATB(state.roster);
-    printReadings(dialogue, state, watch);
+    printReadings(dialogue, state.roster);
+    tell(watch.reported, state);
     return true;
   }
-  if (console::isNo(state.actionConfirmed)) {
-    return runSkippedAction(dialogue, state, x, watch);
+  if (isNo(state.actionConfirmed)) {
+    return runSavedAction(dialogue, state, x, watch);
   }
   // Any other answer changes nothing; the unit is asked again when a pass next reaches it.
   return true;

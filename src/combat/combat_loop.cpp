@@ -1,16 +1,17 @@
 #include "combat/combat_loop.hpp"
 
 #include <cstddef>
+#include <optional>
 
 #include "battle/countdown.hpp"
 #include "combat/active_unit.hpp"
+#include "combat/answer.hpp"
 #include "combat/turn_end.hpp"
-#include "console/answer.hpp"
 
 namespace atb::combat {
 
 bool runCombatLoop(console::Dialogue& dialogue, battle::BattleState& state, const Watch& watch) {
-  while (!console::isYes(state.battleOver)) {
+  while (!isYes(state.battleOver)) {
     battle::skipSilentPasses(state.roster);
     // x is the pass position. Orderings move units under it, and a turn end may set it, so a
     // unit can be ticked twice in one pass or not at all.
@@ -21,8 +22,12 @@ bool runCombatLoop(console::Dialogue& dialogue, battle::BattleState& state, cons
       if (actionEngaged && !runActiveUnit(dialogue, state, x, watch)) {
         return false;
       }
-      if (state.opportunityCount >= state.slotNumber && !runTurnEnd(dialogue, state, x, watch)) {
-        return false;
+      if (state.opportunityCount >= state.slotNumber) {
+        const std::optional<std::size_t> next = runTurnEnd(dialogue, state, x, watch);
+        if (!next) {
+          return false;
+        }
+        x = *next;
       }
     }
   }

@@ -5,36 +5,42 @@
 #include <utility>
 
 #include "battle/ordering.hpp"
+#include "combat/answer.hpp"
 #include "combat/newest_value.hpp"
-#include "console/answer.hpp"
+#include "combat/report.hpp"
 
 namespace atb::combat {
 
-bool runSkippedAction(console::Dialogue& dialogue, battle::BattleState& state, std::size_t x,
-                      const Watch& watch) {
+using console::LineEnds;
+
+bool runSavedAction(console::Dialogue& dialogue, battle::BattleState& state, std::size_t x,
+                    const Watch& watch) {
   battle::Unit& unit = state.roster[x];
   state.isThereAnActionSaved = true;
-  dialogue.say({"Action Skipped."}, 2);
-  dialogue.say({unit.nameOfUnit(), " has saved their action. "}, 2);
+  dialogue.say({"Action Skipped."}, LineEnds::two);
+  dialogue.say({unit.nameOfUnit(), " has saved their action. "}, LineEnds::two);
   unit.setBackToBase();
-  dialogue.say({"Saved action confirmed. Will Saved Action be used this turn? Yes or No?"}, 2);
-  std::optional<std::string> answer = dialogue.readAnswer();
+  dialogue.say({"Saved action confirmed. Will Saved Action be used this turn? Yes or No?"},
+               LineEnds::two);
+  std::optional<std::string> answer = readAnswer(dialogue);
   if (!answer) {
     return false;
   }
   state.savedActionBeingUsed = std::move(*answer);
 
-  if (console::isYes(state.savedActionBeingUsed)) {
-    dialogue.say({unit.nameOfUnit(), " is using their saved action this turn. "}, 2);
+  if (isYes(state.savedActionBeingUsed)) {
+    dialogue.say({unit.nameOfUnit(), " is using their saved action this turn. "}, LineEnds::two);
     // Deliberately unordered: the unit shows its base value where it stands.
-    printReadings(dialogue, state, watch);
-    dialogue.say({"What is their newest ATB Value?"}, 2);
+    printReadings(dialogue, state.roster);
+    tell(watch.reported, state);
+    dialogue.say({"What is their newest ATB Value?"}, LineEnds::two);
     if (!readNewestATBValue(dialogue, unit)) {
       return false;
     }
     state.isThereAnActionSaved = false;
-  } else if (console::isNo(state.savedActionBeingUsed)) {
-    dialogue.say({unit.nameOfUnit(), " is saving their action for the next turn."}, 3);
+  } else if (isNo(state.savedActionBeingUsed)) {
+    dialogue.say({unit.nameOfUnit(), " is saving their action for the next turn."},
+                 LineEnds::three);
     unit.setUnitATBVal(battle::pausedATBVal);
     ++state.opportunityCount;
     tell(watch.actionKept, state, x);
@@ -42,7 +48,8 @@ bool runSkippedAction(console::Dialogue& dialogue, battle::BattleState& state, s
   // Any other answer leaves the unit at its base, with the action still counted as saved.
 
   battle::sortUnitsByATB(state.roster);
-  printReadings(dialogue, state, watch);
+  printReadings(dialogue, state.roster);
+  tell(watch.reported, state);
   return true;
 }
 

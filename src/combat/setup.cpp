@@ -10,6 +10,8 @@
 
 namespace atb::combat {
 
+using console::LineEnds;
+
 namespace {
 
 constexpr std::int32_t largest = std::numeric_limits<std::int32_t>::max();
@@ -20,7 +22,7 @@ constexpr std::int32_t lowestATBValue = battle::defaultRoundSubtractor - largest
 
 bool runSetup(console::Dialogue& dialogue, battle::BattleState& state) {
   state.turnNumber = 1;
-  dialogue.say({"How many units on field? "}, 1);
+  dialogue.say({"How many units on field? "}, LineEnds::one);
   const std::optional<std::int32_t> count =
       dialogue.readIntegerWithin(1, largest, [](std::int32_t typed) {
         return std::to_string(typed) + " is too few units; type a unit count of 1 or more.";
@@ -32,12 +34,12 @@ bool runSetup(console::Dialogue& dialogue, battle::BattleState& state) {
 
   // The roster grows as units are typed: the count alone may be far larger than what follows.
   for (std::int32_t x = 0; x < state.slotNumber; ++x) {
-    dialogue.say({"Slot: ", x, " -------  ", "Unit Name: "}, 0);
+    dialogue.say({"Slot: ", x, " -------  ", "Unit Name: "}, LineEnds::none);
     std::optional<std::string> nameEntered = dialogue.readWord();
     if (!nameEntered) {
       return false;
     }
-    dialogue.say({"ATB Value: "}, 2);
+    dialogue.say({"ATB Value: "}, LineEnds::two);
     const std::optional<std::int32_t> enteredATBVal =
         dialogue.readIntegerWithin(lowestATBValue, largest, [](std::int32_t typed) {
           return "an ATB value of " + std::to_string(typed) +
@@ -50,10 +52,11 @@ bool runSetup(console::Dialogue& dialogue, battle::BattleState& state) {
     const std::int32_t nextActionCountdown = battle::defaultRoundSubtractor - *enteredATBVal;
     const battle::Unit& unit =
         state.roster.emplace_back(std::move(*nameEntered), nextActionCountdown, x);
-    dialogue.say({unit.nameOfUnit(), " has ", nextActionCountdown, " ATB until action."}, 2);
+    dialogue.say({unit.nameOfUnit(), " has ", nextActionCountdown, " ATB until action."},
+                 LineEnds::two);
   }
 
-  dialogue.say({"Units and ATB values entered. Beginning Combat."}, 2);
+  dialogue.say({"Units and ATB values entered. Beginning Combat."}, LineEnds::two);
   printTurnHeader(dialogue, state.turnNumber);
   return true;
 }

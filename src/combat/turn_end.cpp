@@ -6,20 +6,23 @@
 #include <utility>
 
 #include "battle/ordering.hpp"
+#include "combat/answer.hpp"
 #include "combat/newest_value.hpp"
+#include "combat/report.hpp"
 #include "combat/turn_header.hpp"
-#include "console/answer.hpp"
-#include "console/report.hpp"
 
 namespace atb::combat {
 
+using console::LineEnds;
+
 namespace {
 
-// Settles one held action. False when the input ended first.
-bool settleHeldAction(console::Dialogue& dialogue, battle::BattleState& state, std::size_t& x,
-                      const Watch& watch) {
+// Settles one held action. The slot typed for it, or nothing when the input ended first.
+std::optional<std::size_t> settleHeldAction(console::Dialogue& dialogue, battle::BattleState& state,
+                                            const Watch& watch) {
   dialogue.say(
-      {"Saved action(s) confirmed. Which unit was holding action? Type their slot number."}, 3);
+      {"Saved action(s) confirmed. Which unit was holding action? Type their slot number."},
+      LineEnds::three);
   const std::int32_t lastSlot = state.slotNumber - 1;
   const std::optional<std::int32_t> slot =
       dialogue.readIntegerWithin(0, lastSlot, [lastSlot](std::int32_t typed) {
@@ -27,59 +30,63 @@ bool settleHeldAction(console::Dialogue& dialogue, battle::BattleState& state, s
                std::to_string(lastSlot) + ".";
       });
   if (!slot) {
-    return false;
+    return std::nullopt;
   }
-  // The typed slot is where the pass goes on from, whatever position the turn end began at.
-  x = static_cast<std::size_t>(*slot);
+  const auto x = static_cast<std::size_t>(*slot);
   battle::Unit& unit = state.roster[x];
   dialogue.say(
-      {unit.nameOfUnit(), " was holding their action. What is the unit's newest ATB Value?"}, 3);
+      {unit.nameOfUnit(), " was holding their action. What is the unit's newest ATB Value?"},
+      LineEnds::three);
   if (!readNewestATBValue(dialogue, unit)) {
-    return false;
+    return std::nullopt;
   }
   tell(watch.holderNamed, state, x);
   battle::sortUnitsByATB(state.roster);
-  printReadings(dialogue, state, watch);
-  return true;
+  printReadings(dialogue, state.roster);
+  tell(watch.reported, state);
+  return x;
 }
 
 }  // namespace
 
-bool runTurnEnd(console::Dialogue& dialogue, battle::BattleState& state, std::size_t& x,
-                const Watch& watch) {
-  dialogue.say({"Is battle over? Yes or No?"}, 2);
-  std::optional<std::string> answer = dialogue.readAnswer();
+std::optional<std::size_t> runTurnEnd(console::Dialogue& dialogue, battle::BattleState& state,
+                                      std::size_t x, const Watch& watch) {
+  dialogue.say({"Is battle over? Yes or No?"}, LineEnds::two);
+  std::optional<std::string> answer = readAnswer(dialogue);
   if (!answer) {
-    return false;
+    return std::nullopt;
   }
   state.battleOver = std::move(*answer);
   ++state.turnNumber;
   // Printed whatever the answer: a "Yes" takes effect only when the pass completes.
-  dialogue.say({"Battle Continuing"}, 3);
+  dialogue.say({"Battle Continuing"}, LineEnds::three);
 
   while (state.isThereAnActionSaved) {
-    if (!settleHeldAction(dialogue, state, x, watch)) {
-      return false;
+    // The typed slot is where the pass goes on from, whatever position the turn end began at.
+    const std::optional<std::size_t> slot = settleHeldAction(dialogue, state, watch);
+    if (!slot) {
+      return std::nullopt;
     }
-    dialogue.say({"Is there another unit with a Saved Action reserved? Yes or No?"}, 2);
-    answer = dialogue.readAnswer();
+    x = *slot;
+    dialogue.say({"Is there another unit with a Saved Action reserved? Yes or No?"}, LineEnds::two);
+    answer = readAnswer(dialogue);
     if (!answer) {
-      return false;
+      return std::nullopt;
     }
     state.savedActionReserved = std::move(*answer);
-    if (console::isNo(state.savedActionReserved)) {
+    if (isNo(state.savedActionReserved)) {
       state.isThereAnActionSaved = false;
-      dialogue.say({"Proceeding with combat."}, 2);
+      dialogue.say({"Proceeding with combat."}, LineEnds::two);
     }
   }
 
   printTurnHeader(dialogue, state.turnNumber);
   battle::sortUnitsByATB(state.roster);
-  console::printReadings(dialogue, state.roster);
+  printReadings(dialogue, state.roster);
   state.opportunityCount = 0;
   // The new turn's report, told once its count has started afresh.
   tell(watch.turnEnded, state, x);
-  return true;
+  return x;
 }
 
 }  // namespace atb::combat

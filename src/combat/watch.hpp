@@ -4,8 +4,6 @@
 #include <functional>
 
 #include "battle/state.hpp"
-#include "console/dialogue.hpp"
-#include "console/report.hpp"
 
 namespace atb::combat {
 
@@ -26,7 +24,6 @@ struct Watch {
   std::function<void(const battle::BattleState&, std::size_t x)> turnEnded;
 };
 
-// A battle nobody watches.
 inline const Watch unwatched{};
 
 template <typename Event, typename... Arguments>
@@ -34,13 +31,6 @@ void tell(const Event& event, const Arguments&... arguments) {
   if (event) {
     event(arguments...);
   }
-}
-
-// The readings report, and the word to whoever watches.
-inline void printReadings(console::Dialogue& dialogue, const battle::BattleState& state,
-                          const Watch& watch) {
-  console::printReadings(dialogue, state.roster);
-  tell(watch.reported, state);
 }
 
 }  // namespace atb::combat

@@ -7,10 +7,11 @@
 
 namespace atb::console {
 
-// The one place that talks to file descriptors. Reads and writes are retried when a signal
-// interrupts them, and wait with poll when the descriptor is non-blocking and not ready, so a
-// parent's choice of mode changes nothing. Any other failure is remembered (error()) and ends
-// the stream: a read reports the end of input, a write reports that nothing more was written.
+// A stream over a file descriptor, through the system calls in descriptor.hpp: reads and writes
+// are retried when a signal interrupts them, and wait with poll when the descriptor is
+// non-blocking and not ready, so a parent's choice of mode changes nothing. Any other failure
+// is remembered (error()) and ends the stream: a read reports the end of input, a write reports
+// that nothing more was written.
 //
 // Reading hands over whatever one read(2) returns, so asking for what is ready never waits.
 // Writing is unbuffered: each write call of the stream is written whole before it returns.
@@ -26,12 +27,7 @@ class DescriptorBuffer : public FallibleBuffer {
 
  private:
   // Writes all `count` bytes; false, with the error remembered, when that fails.
-  bool writeAll(const char* text, std::size_t count);
-  // After a read or write failed with `error`: true when it is worth trying again (it was
-  // interrupted, or the descriptor was not ready and now is); otherwise the failure is kept.
-  [[nodiscard]] bool retryAfter(int error, short events);
-  // Waits until the descriptor is ready for `events` (POLLIN or POLLOUT).
-  [[nodiscard]] bool waitFor(short events);
+  bool put(const char* text, std::size_t count);
 
   int descriptor_;
   std::unique_ptr<char[]> block_;

@@ -1,13 +1,10 @@
 #include "console/dialogue.hpp"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <istream>
 #include <ostream>
 #include <utility>
 
-#include "console/answer.hpp"
 #include "console/diagnostic.hpp"
 #include "console/exit_status.hpp"
 #include "console/integer.hpp"
@@ -26,11 +23,11 @@ constexpr std::size_t significantDigits = 11;
 Dialogue::Dialogue(std::istream& in, std::ostream& out, std::ostream& err, Flushing flushing)
     : output_(out, flushing), input_(in, output_), err_(err) {}
 
-void Dialogue::say(std::initializer_list<Piece> pieces, int lineEnds) {
+void Dialogue::say(std::initializer_list<Piece> pieces, LineEnds lineEnds) {
   for (const Piece& piece : pieces) {
     output_.write(piece.text());
   }
-  output_.endLines(lineEnds);
+  output_.endLines(static_cast<std::size_t>(lineEnds));
 }
 
 bool Dialogue::startRead() {
@@ -57,34 +54,25 @@ bool Dialogue::isStopWord(std::string_view word) {
   return stoppedAtStopWord_;
 }
 
-std::optional<std::string> Dialogue::readWord() {
+std::optional<std::string> Dialogue::readWord() { return readWord(std::string::npos, nullptr); }
+
+std::optional<std::string> Dialogue::readWord(std::size_t keep,
+                                              std::string (*remark)(std::string_view)) {
   if (!startRead()) {
     return std::nullopt;
   }
   std::string word;
-  input_.takeWordInto(word);
+  input_.takeWordInto(word, keep);
   if (isStopWord(word)) {
     return std::nullopt;
   }
+  if (remark != nullptr) {
+    if (const std::string note = remark(word); !note.empty()) {
+      diagnose(note);
+    }
+  }
   accept(word);
   return word;
-}
-
-std::optional<std::string> Dialogue::readAnswer() {
-  if (!startRead()) {
-    return std::nullopt;
-  }
-  std::string answer;
-  input_.takeWordInto(answer, keptForQuoting);
-  if (isStopWord(answer)) {
-    return std::nullopt;
-  }
-  if (!isYes(answer) && !isNo(answer)) {
-    diagnose(quoteWord(answer) +
-             " is neither Yes nor No; answers are the exact words Yes or No (case matters).");
-  }
-  accept(answer);
-  return answer;
 }
 
 std::optional<std::int32_t> Dialogue::readInteger() {
@@ -171,10 +159,6 @@ int Dialogue::finish(Ending ending, std::string_view cause) {
   // Standard error is part of what the user was promised: a complaint or a hint that could
   // not be written makes a concluded battle a failure too.
   return err_.fail() ? battleNotConcluded : status;
-}
-
-Flushing standardFlushing() {
-  return isatty(STDOUT_FILENO) != 0 ? Flushing::everyLine : Flushing::beforeWaiting;
 }
 
 }  // namespace atb::console

@@ -33,27 +33,27 @@ class Dialogue {
   Dialogue& operator=(const Dialogue&) = delete;
 
   // Writes the pieces back to back, then `lineEnds` line ends.
-  void say(std::initializer_list<Piece> pieces, int lineEnds);
+  void say(std::initializer_list<Piece> pieces, LineEnds lineEnds);
 
   // Like say, for text printed so often that going piece by piece costs too much: `format`
   // writes at most `size` bytes at the pointer it is given and returns the end of them.
   template <typename Format>
-  void sayFormatted(std::size_t size, Format format, int lineEnds) {
-    char* end = format(output_.room(size + static_cast<std::size_t>(lineEnds)));
-    for (int i = 0; i < lineEnds; ++i) {
+  void sayFormatted(std::size_t size, Format format, LineEnds lineEnds) {
+    const auto count = static_cast<std::size_t>(lineEnds);
+    char* end = format(output_.room(size + count));
+    for (std::size_t i = 0; i < count; ++i) {
       *end++ = '\n';
     }
-    output_.commit(end, lineEnds);
+    output_.commit(end, count);
   }
 
   // The next run of non-white-space bytes, exactly as typed.
   [[nodiscard]] std::optional<std::string> readWord();
-
-  // readWord for a Yes-or-No question. A word that is neither is returned all the same, for
-  // the question to treat as it says, and a hint on the error stream names it. Only whether
-  // the word is exactly Yes or No matters, so of a long word only its first bytes are kept:
-  // still neither.
-  [[nodiscard]] std::optional<std::string> readAnswer();
+  // readWord for a word that is only looked at: of a long word only its first `keep` bytes are
+  // kept. `remark`, when given, sees the word before it is taken and may return a note for the
+  // error stream (empty: none).
+  [[nodiscard]] std::optional<std::string> readWord(std::size_t keep,
+                                                    std::string (*remark)(std::string_view));
 
   // An optional sign and decimal digits; reading stops at the first byte that cannot continue
   // the number and leaves it unread. Text that is not a number, and numbers outside 32 bits,
@@ -122,8 +122,5 @@ class Dialogue {
   bool stoppedAtStopWord_ = false;
   std::function<void(std::string_view)> accepted_;
 };
-
-// Every line when standard output is a terminal; before waiting, anywhere else.
-[[nodiscard]] Flushing standardFlushing();
 
 }  // namespace atb::console

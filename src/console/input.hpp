@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "console/block.hpp"
 #include "console/output.hpp"
 
 namespace atb::console {
@@ -49,8 +50,6 @@ class Input {
   [[nodiscard]] int error() const;
 
  private:
-  static constexpr std::size_t blockSize = std::size_t{1} << 16;
-
   // Takes whatever the stream has ready, waiting only when it has nothing. False at its end.
   bool refill();
 

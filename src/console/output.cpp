@@ -25,14 +25,13 @@ char* Output::makeRoom(std::size_t size) {
   return block_.get();
 }
 
-void Output::endLines(int count) {
-  if (count <= 0) {
+void Output::endLines(std::size_t count) {
+  if (count == 0) {
     return;
   }
-  const auto size = static_cast<std::size_t>(count);
-  char* const at = room(size);
-  std::memset(at, '\n', size);
-  commit(at + size, count);
+  char* const at = room(count);
+  std::memset(at, '\n', count);
+  commit(at + count, count);
 }
 
 void Output::beforeRead() {

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/block.hpp"
+
 namespace atb::console {
 
 // bool and char are not numbers in a message.
@@ -41,6 +43,9 @@ class Piece {
   bool isNumber_ = false;
 };
 
+// How many line ends follow a message: each message of the dialogue has its fixed number.
+enum class LineEnds : std::size_t { none, one, two, three };
+
 // When output reaches its stream. A terminal shows every line as soon as it ends. Anywhere
 // else (a pipe, a file) output goes in large blocks, and whatever is pending is flushed before
 // the program waits for input and when it exits: a prompt is still always visible before the
@@ -59,14 +64,13 @@ class Output {
   [[nodiscard]] char* room(std::size_t size) {
     return size <= blockSize_ - pending_ ? block_.get() + pending_ : makeRoom(size);
   }
-  void commit(const char* end, int lineEnds) {
+  void commit(const char* end, std::size_t lineEnds) {
     pending_ = static_cast<std::size_t>(end - block_.get());
     if (lineEnds > 0 && flushing_ == Flushing::everyLine) {
       flush();
     }
   }
-  void endLines(int count);
-  // A read is about to begin.
+  void endLines(std::size_t count);
   void beforeRead();
   void flush();
 
@@ -84,7 +88,7 @@ class Output {
   std::ostream& out_;
   Flushing flushing_;
   // 64 KiB, unless one piece of text was longer: a block always holds a whole piece.
-  std::size_t blockSize_ = std::size_t{1} << 16;
+  std::size_t blockSize_ = blockSize;
   std::unique_ptr<char[]> block_;
   std::size_t pending_ = 0;
   // Text was handed to the stream since it was last flushed.

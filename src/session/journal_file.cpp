@@ -1,36 +1,17 @@
 #include "session/journal_file.hpp"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
-#include <array>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <utility>
 
+#include "console/descriptor.hpp"
 #include "console/quote.hpp"
 
 namespace atb::session {
 
-namespace {
-
-constexpr int openFlags = O_RDWR | O_APPEND | O_CLOEXEC | O_NOCTTY;
-
-bool sameFile(const struct stat& one, const struct stat& other) {
-  return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
-}
-
-}  // namespace
-
 JournalFile::JournalFile(std::string path) : path_(std::move(path)) {}
 
-JournalFile::~JournalFile() {
-  if (descriptor_ >= 0) {
-    close(descriptor_);
-  }
-}
+JournalFile::~JournalFile() { console::closeDescriptor(descriptor_); }
 
 bool JournalFile::failWith(std::string_view what, int error) {
   if (problem_.empty()) {
@@ -44,113 +25,64 @@ bool JournalFile::failWith(std::string_view what, int error) {
 
 std::string JournalFile::takeNotice() { return std::exchange(notice_, std::string()); }
 
-int JournalFile::aboveStandardStreams(int descriptor) {
-  if (descriptor < 0 || descriptor > STDERR_FILENO) {
-    return descriptor;
-  }
-  const int moved = fcntl(descriptor, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-  const int error = errno;
-  close(descriptor);
-  errno = error;
-  return moved;
-}
-
-int JournalFile::openAtPath(bool& created) {
-  created = false;
-  // Creating only where nothing is tells a new journal (whose folder must be synced) from one
-  // that was there; a file appearing between the two tries is simply opened.
-  for (int tries = 0; tries < 2; ++tries) {
-    const int existing = ::open(path_.c_str(), openFlags);
-    if (existing >= 0 || errno != ENOENT) {
-      return aboveStandardStreams(existing);
-    }
-    const int made = ::open(path_.c_str(), openFlags | O_CREAT | O_EXCL, 0644);
-    if (made >= 0 || errno != EEXIST) {
-      created = made >= 0;
-      return aboveStandardStreams(made);
-    }
-  }
-  return -1;
-}
-
-bool JournalFile::syncFolder() {
-  std::filesystem::path folder = std::filesystem::path(path_).parent_path();
-  if (folder.empty()) {
-    folder = ".";
-  }
-  const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (descriptor < 0) {
-    return failWith("cannot sync its folder", errno);
-  }
-  const bool synced = fsync(descriptor) == 0;
-  const int error = errno;
-  close(descriptor);
-  return synced || failWith("cannot sync its folder", error);
-}
-
-std::string JournalFile::open() {
+bool JournalFile::open() {
   bool created = false;
-  descriptor_ = openAtPath(created);
-  if (descriptor_ < 0) {
-    failWith("cannot open", errno);
-    return problem_;
+  if (const int error = console::openForAppending(path_, descriptor_, created); error != 0) {
+    return failWith("cannot open", error);
   }
-  if (fstat(descriptor_, &identity_) != 0) {
-    failWith("cannot read", errno);
-    return problem_;
+  const std::optional<console::FileIdentity> identity = console::identityOf(descriptor_);
+  if (!identity) {
+    return failWith("cannot read", errno);
   }
-  if (!S_ISREG(identity_.st_mode)) {
-    failWith(isatty(descriptor_) != 0 ? "is a terminal, not a file" : "is not a regular file", 0);
-    return problem_;
+  identity_ = *identity;
+  if (!identity_.regular) {
+    return failWith(
+        console::isTerminal(descriptor_) ? "is a terminal, not a file" : "is not a regular file",
+        0);
   }
   // The dialogue's own streams: journaling into them would mix the record with what it records.
-  struct stat standard {};
-  for (const auto& [descriptor, name] : {std::pair{STDIN_FILENO, "is standard input"},
-                                         std::pair{STDOUT_FILENO, "is standard output"},
-                                         std::pair{STDERR_FILENO, "is standard error"}}) {
-    if (fstat(descriptor, &standard) == 0 && sameFile(standard, identity_)) {
-      failWith(name, 0);
-      return problem_;
+  for (const auto& [descriptor, name] :
+       {std::pair{0, "is standard input"}, std::pair{1, "is standard output"},
+        std::pair{2, "is standard error"}}) {
+    if (console::identityOf(descriptor) == identity_) {
+      return failWith(name, 0);
     }
   }
-  if (flock(descriptor_, LOCK_EX | LOCK_NB) != 0) {
-    failWith(errno == EWOULDBLOCK ? "is in use by another atb-tracker" : "cannot lock",
-             errno == EWOULDBLOCK ? 0 : errno);
-    return problem_;
+  if (const int error = console::lockExclusively(descriptor_); error != 0) {
+    return failWith(error == EWOULDBLOCK ? "is in use by another atb-tracker" : "cannot lock",
+                    error == EWOULDBLOCK ? 0 : error);
   }
-  if (created && !syncFolder()) {
-    return problem_;
+  if (created) {
+    if (const int error = console::syncFolderOf(path_); error != 0) {
+      return failWith("cannot sync its folder", error);
+    }
   }
-  std::array<char, 1 << 16> block{};
   std::string text;
-  for (ssize_t got = 0; (got = pread(descriptor_, block.data(), block.size(),
-                                     static_cast<off_t>(text.size()))) != 0;) {
-    if (got < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      failWith("cannot read", errno);
-      return problem_;
-    }
-    text.append(block.data(), static_cast<std::size_t>(got));
+  if (const int error = console::readWhole(descriptor_, text); error != 0) {
+    return failWith("cannot read", error);
   }
   const std::size_t complete = text.rfind('\n') + 1;  // 0 when there is no line end at all
   tornTail_ = text.substr(complete);
   text.resize(complete);
   words_ = std::move(text);
-  return problem_;
+  return true;
 }
 
 bool JournalFile::cutTornTail() {
   if (tornTail_.empty()) {
     return true;
   }
-  const auto kept = static_cast<off_t>(words_.size() - unwritten_);
-  if (ftruncate(descriptor_, kept) != 0 || fdatasync(descriptor_) != 0) {
-    return failWith("cannot cut off its unfinished last line", errno);
+  const std::size_t kept = words_.size() - unwritten_;
+  if (const int error = cutTo(kept); error != 0) {
+    return failWith("cannot cut off its unfinished last line", error);
   }
   tornTail_.clear();
   return true;
+}
+
+int JournalFile::cutTo(std::size_t size) const {
+  const int error = console::truncateTo(descriptor_, size);
+  return error != 0 ? error : console::syncData(descriptor_);
 }
 
 void JournalFile::append(std::string_view word) {
@@ -159,48 +91,38 @@ void JournalFile::append(std::string_view word) {
   unwritten_ += word.size() + 1;
 }
 
-bool JournalFile::writeAll(const char* text, std::size_t size) {
-  while (size > 0) {
-    const ssize_t put = write(descriptor_, text, size);
-    if (put < 0 && errno == EINTR) {
-      continue;
-    }
-    if (put <= 0) {
-      return failWith("cannot write", put < 0 ? errno : EIO);
-    }
-    text += put;
-    size -= static_cast<std::size_t>(put);
+bool JournalFile::writeUnwritten() {
+  const int error =
+      console::writeAll(descriptor_, words_.data() + (words_.size() - unwritten_), unwritten_);
+  if (error != 0) {
+    return failWith("cannot write", error);
   }
+  unwritten_ = 0;
   return true;
-}
-
-bool JournalFile::stillAtPath() {
-  struct stat atPath {};
-  return stat(path_.c_str(), &atPath) == 0 && sameFile(atPath, identity_);
 }
 
 bool JournalFile::writeAnew() {
   // Whatever the old file missed goes to it first: if it was renamed, it stays whole there.
-  if (!writeAll(words_.data() + (words_.size() - unwritten_), unwritten_)) {
+  if (!writeUnwritten()) {
     return false;
   }
-  unwritten_ = 0;
-  const int made = aboveStandardStreams(::open(path_.c_str(), openFlags | O_CREAT | O_EXCL, 0644));
-  if (made < 0) {
-    return failWith(errno == EEXIST
+  int made = -1;
+  if (const int error = console::createExclusively(path_, made); error != 0) {
+    return failWith(error == EEXIST
                         ? "another file took its place while the battle ran; left it untouched"
                         : "was removed while the battle ran, and cannot be made anew",
-                    errno == EEXIST ? 0 : errno);
+                    error == EEXIST ? 0 : error);
   }
-  close(descriptor_);
+  console::closeDescriptor(descriptor_);
   descriptor_ = made;
-  if (fstat(descriptor_, &identity_) != 0 || flock(descriptor_, LOCK_EX | LOCK_NB) != 0) {
-    return failWith("was removed while the battle ran, and cannot be made anew", errno);
+  const std::optional<console::FileIdentity> identity = console::identityOf(descriptor_);
+  int error = identity ? console::lockExclusively(descriptor_) : errno;
+  error = error != 0 ? error : console::syncFolderOf(path_);
+  if (error != 0) {
+    return failWith("was removed while the battle ran, and cannot be made anew", error);
   }
+  identity_ = *identity;
   unwritten_ = words_.size();
-  if (!syncFolder()) {
-    return false;
-  }
   notice_ = "journal " + console::quoteWord(path_) +
             " was removed or renamed while the battle ran; written anew with every word";
   return true;
@@ -210,17 +132,17 @@ bool JournalFile::sync() {
   if (!problem_.empty()) {
     return false;
   }
-  if (!stillAtPath() && !writeAnew()) {
+  if (console::identityAt(path_) != identity_ && !writeAnew()) {
     return false;
   }
   if (unwritten_ == 0) {
     return true;
   }
-  if (!writeAll(words_.data() + (words_.size() - unwritten_), unwritten_)) {
+  if (!writeUnwritten()) {
     return false;
   }
-  unwritten_ = 0;
-  return fdatasync(descriptor_) == 0 || failWith("cannot write", errno);
+  const int error = console::syncData(descriptor_);
+  return error == 0 || failWith("cannot write", error);
 }
 
 bool JournalFile::dropLast(std::string& dropped) {
@@ -230,8 +152,8 @@ bool JournalFile::dropLast(std::string& dropped) {
   }
   const std::size_t lastLine = words_.rfind('\n', words_.size() - 2);
   const std::size_t start = lastLine == std::string::npos ? 0 : lastLine + 1;
-  if (ftruncate(descriptor_, static_cast<off_t>(start)) != 0 || fdatasync(descriptor_) != 0) {
-    return failWith("cannot take back its last word", errno);
+  if (const int error = cutTo(start); error != 0) {
+    return failWith("cannot take back its last word", error);
   }
   dropped = words_.substr(start, words_.size() - start - 1);
   words_.resize(start);

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <sys/stat.h>
-
 #include <string>
 #include <string_view>
+
+#include "console/descriptor.hpp"
 
 namespace atb::session {
 
@@ -21,26 +21,27 @@ class JournalFile {
 
   // Opens the file for reading and appending (creating it, and syncing its folder so that the
   // new name survives a power cut), refuses a file that is not a regular one or is one of the
-  // standard streams, locks it, and reads what it holds. Empty when all went well; otherwise a
-  // message naming the file.
-  [[nodiscard]] std::string open();
+  // standard streams, locks it, and reads what it holds.
+  //
+  // Every call that can fail returns false and says why in problem().
+  [[nodiscard]] bool open();
 
   // The file's complete lines, each with its line end, followed by every word appended since.
   [[nodiscard]] const std::string& words() const { return words_; }
   // Bytes after the file's last line end: a line cut short by a crash mid-append, or a sign
   // that the file is no journal. Still in the file until cutTornTail().
   [[nodiscard]] const std::string& tornTail() const { return tornTail_; }
-  // Cuts the torn tail off the file, durably. False (see problem()) on failure.
+  // Cuts the torn tail off the file, durably.
   [[nodiscard]] bool cutTornTail();
 
   void append(std::string_view word);
-  // Writes what was appended and waits until it is on disk. False (see problem()) on failure.
+  // Writes what was appended and waits until it is on disk.
   // A journal removed or renamed meanwhile is written anew at its path, whole, and notice()
   // says so; a path taken by another file meanwhile is left alone and sync fails.
   [[nodiscard]] bool sync();
-  // Takes the last word off the file, durably, into `dropped`. False with `dropped` empty when
-  // there is none; false with problem() set on failure. Cutting a file short is one step, so a
-  // crash leaves the old journal or the new one.
+  // Takes the last word off the file, durably, into `dropped`; false with `dropped` empty and no
+  // problem() when there is none. Cutting a file short is one step, so a crash leaves the old
+  // journal or the new one.
   [[nodiscard]] bool dropLast(std::string& dropped);
 
   // What went wrong, naming the file; empty while nothing has.
@@ -50,22 +51,15 @@ class JournalFile {
 
  private:
   bool failWith(std::string_view what, int error);
-  // Opens the path, creating the file only when nothing is there; -1 with errno on failure.
-  int openAtPath(bool& created);
-  // The journal's descriptor, never one of the standard streams' numbers, even when they are
-  // closed: the dialogue would write into the journal otherwise.
-  static int aboveStandardStreams(int descriptor);
-  // Makes a newly created file's name durable.
-  bool syncFolder();
-  // Whether the path still names the file open as descriptor_.
-  bool stillAtPath();
+  // Cuts the file to `size` bytes and waits until that is on disk; the errno, or 0.
+  [[nodiscard]] int cutTo(std::size_t size) const;
+  bool writeUnwritten();
   // The journal was removed or renamed: a new file at its path, holding every word.
   bool writeAnew();
-  bool writeAll(const char* text, std::size_t size);
 
   std::string path_;
   int descriptor_ = -1;
-  struct stat identity_ {};
+  console::FileIdentity identity_;
   std::string words_;
   // The bytes at the end of words_ not yet written to the file.
   std::size_t unwritten_ = 0;

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <utility>
 
+#include "console/block.hpp"
+
 namespace atb::session {
 
-namespace {
-constexpr std::size_t blockSize = std::size_t{1} << 16;
-}
+using console::blockSize;
 
 ReplayInput::ReplayInput(const std::string& journal, std::string carried, std::streambuf& live,
                          std::function<bool()> beforeLive)

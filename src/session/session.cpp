@@ -197,8 +197,8 @@ void JournaledBattle::release() {
 }
 
 int JournaledBattle::open() {
-  if (const std::string problem = journal_.open(); !problem.empty()) {
-    console::writeDiagnostic(err_, problem);
+  if (!journal_.open()) {
+    console::writeDiagnostic(err_, journal_.problem());
     return console::battleNotConcluded;
   }
   if (std::string fault = faultOnItsFace(journal_.words(), journal_.tornTail()); !fault.empty()) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console/answer.hpp"
+#include "combat/answer.hpp"
 #include "console/diagnostic.hpp"
 #include "console/quote.hpp"
 
@@ -78,7 +78,7 @@ combat::Watch statusWatch(std::ostream& err) {
   };
   watch.turnEnded = [&err, holders](const battle::BattleState& state, std::size_t x) {
     console::writeDiagnostic(err, statusLine(state, *holders));
-    if (console::isYes(state.battleOver) && x + 1 < state.roster.size()) {
+    if (combat::isYes(state.battleOver) && x + 1 < state.roster.size()) {
       const std::size_t left = state.roster.size() - x - 1;
       console::writeDiagnostic(err, "the battle ends once this pass completes (" +
                                         std::to_string(left) + (left == 1 ? " slot" : " slots") +

@@ -1,8 +1,12 @@
-#include "console/answer.hpp"
+#include "combat/answer.hpp"
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
 #include <string_view>
+
+#include "console/dialogue.hpp"
 
 namespace {
 
@@ -28,8 +32,40 @@ TEST(AnswerTest, OnlyTheExactWordsCount) {
       {"", false, false},      // nothing typed yet
   };
   for (const AnswerCase& c : cases) {
-    EXPECT_EQ(atb::console::isYes(c.typed), c.yes) << '"' << c.typed << '"';
-    EXPECT_EQ(atb::console::isNo(c.typed), c.no) << '"' << c.typed << '"';
+    EXPECT_EQ(atb::combat::isYes(c.typed), c.yes) << '"' << c.typed << '"';
+    EXPECT_EQ(atb::combat::isNo(c.typed), c.no) << '"' << c.typed << '"';
+  }
+}
+
+TEST(ReadAnswerTest, ReturnsEveryWordAndHintsAtThoseThatAreNeither) {
+  const std::string_view hint =
+      " is neither Yes nor No; answers are the exact words Yes or No (case matters).\n";
+  const std::string longWord(100, 'Y');
+  const struct {
+    std::string typed;
+    std::string kept;   // what the question gets
+    std::string named;  // how the hint names it; empty: no hint
+  } cases[] = {
+      {"Yes", "Yes", ""},
+      {"No", "No", ""},
+      {"yes", "yes", "\"yes\""},                                      // case matters
+      {"NO", "NO", "\"NO\""},                                         // case matters
+      {"Y", "Y", "\"Y\""},                                            // no abbreviations
+      {"Yes.", "Yes.", "\"Yes.\""},                                   // nothing added
+      {std::string("N\0o", 3), std::string("N\0o", 3), "\"N\\0o\""},  // a NUL, escaped
+      {"\xFF\xFEYes", "\xFF\xFEYes", "\"\xFF\xFEYes\""},              // invalid UTF-8, as typed
+      // only the first bytes of a long word are kept: still neither, and named cut short
+      {longWord, longWord.substr(0, 61), "\"" + longWord.substr(0, 60) + "…\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("typed: \"" + c.typed + "\"");
+    std::istringstream in(c.typed + "\n");
+    std::ostringstream out;
+    std::ostringstream err;
+    atb::console::Dialogue dialogue(in, out, err);
+    EXPECT_EQ(atb::combat::readAnswer(dialogue), c.kept);
+    EXPECT_EQ(err.str(), c.named.empty() ? "" : "atb-tracker: " + c.named + std::string(hint));
+    EXPECT_EQ(out.str(), "");
   }
 }
 

@@ -1,4 +1,4 @@
-#include "console/command_line.hpp"
+#include "cli/command_line.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 
 namespace {
 
-using atb::console::answerCommandLine;
-using atb::console::Request;
+using atb::cli::answerCommandLine;
+using atb::cli::Request;
 
 TEST(CommandLineTest, OnlyTheKnownOptionsAreAccepted) {
   const struct {
@@ -46,7 +46,7 @@ TEST(CommandLineTest, OnlyTheKnownOptionsAreAccepted) {
       {{"-j", "b.atb", "--status"}, Request::battle, ""},
   };
   for (const auto& c : cases) {
-    const atb::console::CommandLine commandLine = atb::console::parseCommandLine(c.arguments);
+    const atb::cli::CommandLine commandLine = atb::cli::parseCommandLine(c.arguments);
     EXPECT_EQ(commandLine.request, c.request) << c.arguments.size();
     EXPECT_EQ(commandLine.badArgument, c.badArgument);
   }

@@ -15,6 +15,8 @@
 
 namespace {
 
+using atb::console::LineEnds;
+
 using atb::console::Dialogue;
 using atb::console::Flushing;
 using atb::console::parseInteger;
@@ -134,38 +136,6 @@ TEST(ReadWordTest, ReadsOneRunOfNonWhiteSpaceAsTyped) {
   }
 }
 
-TEST(ReadAnswerTest, ReturnsEveryWordAndHintsAtThoseThatAreNeither) {
-  const std::string_view hint =
-      " is neither Yes nor No; answers are the exact words Yes or No (case matters).\n";
-  const std::string longWord(100, 'Y');
-  const struct {
-    std::string typed;
-    std::string kept;   // what the question gets
-    std::string named;  // how the hint names it; empty: no hint
-  } cases[] = {
-      {"Yes", "Yes", ""},
-      {"No", "No", ""},
-      {"yes", "yes", "\"yes\""},                                      // case matters
-      {"NO", "NO", "\"NO\""},                                         // case matters
-      {"Y", "Y", "\"Y\""},                                            // no abbreviations
-      {"Yes.", "Yes.", "\"Yes.\""},                                   // nothing added
-      {std::string("N\0o", 3), std::string("N\0o", 3), "\"N\\0o\""},  // a NUL, escaped
-      {"\xFF\xFEYes", "\xFF\xFEYes", "\"\xFF\xFEYes\""},              // invalid UTF-8, as typed
-      // only the first bytes of a long word are kept: still neither, and named cut short
-      {longWord, longWord.substr(0, 61), "\"" + longWord.substr(0, 60) + "…\""},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE("typed: \"" + c.typed + "\"");
-    std::istringstream in(c.typed + "\n");
-    std::ostringstream out;
-    std::ostringstream err;
-    Dialogue dialogue(in, out, err);
-    EXPECT_EQ(dialogue.readAnswer(), c.kept);
-    EXPECT_EQ(err.str(), c.named.empty() ? "" : "atb-tracker: " + c.named + std::string(hint));
-    EXPECT_EQ(out.str(), "");
-  }
-}
-
 struct ParseCase {
   std::string_view text;
   std::optional<std::int32_t> value;
@@ -199,11 +169,11 @@ TEST(DialogueFlushTest, OnATerminalFlushesAtLineEndsAndBeforeEveryRead) {
   std::ostringstream err;
   Dialogue dialogue(in, out, err, Flushing::everyLine);
 
-  dialogue.say({"Unit Name: "}, 0);
+  dialogue.say({"Unit Name: "}, LineEnds::none);
   EXPECT_EQ(counter.flushes, 0);  // no line end yet
   ASSERT_TRUE(dialogue.readWord());
   EXPECT_EQ(counter.flushes, 1);  // the prompt is out before the read
-  dialogue.say({"ATB Value: "}, 2);
+  dialogue.say({"ATB Value: "}, LineEnds::two);
   EXPECT_EQ(counter.flushes, 2);
   ASSERT_TRUE(dialogue.readInteger());
   EXPECT_EQ(counter.flushes, 2);  // the line end already pushed everything out
@@ -247,14 +217,14 @@ TEST(DialogueFlushTest, ElsewhereHoldsLinesUntilTheProgramWaits) {
   std::ostringstream err;
   Dialogue dialogue(in, out, err, Flushing::beforeWaiting);
 
-  dialogue.say({"How many units on field? "}, 1);
-  dialogue.say({"Unit Name: "}, 0);
+  dialogue.say({"How many units on field? "}, LineEnds::one);
+  dialogue.say({"Unit Name: "}, LineEnds::none);
   EXPECT_EQ(out.str(), "");  // held: nobody waits yet
   ASSERT_EQ(dialogue.readWord(), "Vex");
-  dialogue.say({"ATB Value: "}, 2);
+  dialogue.say({"ATB Value: "}, LineEnds::two);
   ASSERT_EQ(dialogue.readInteger(), 5);  // typed ahead: no wait, so no flush
   EXPECT_EQ(out.str(), "How many units on field? \nUnit Name: ");
-  dialogue.say({"Unit Name: "}, 0);
+  dialogue.say({"Unit Name: "}, LineEnds::none);
   ASSERT_EQ(dialogue.readWord(), "Kol");
   EXPECT_EQ(dialogue.readWord(), std::nullopt);
   EXPECT_EQ(dialogue.readInteger(), std::nullopt);

@@ -1,4 +1,4 @@
-#include "console/report.hpp"
+#include "combat/report.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ std::string reportOf(const Roster& roster) {
   std::ostringstream out;
   std::ostringstream err;
   Dialogue dialogue(in, out, err);
-  atb::console::printReadings(dialogue, roster);
+  atb::combat::printReadings(dialogue, roster);
   dialogue.flush();
   return out.str();
 }
@@ -30,7 +30,7 @@ TEST(ReportTest, BannerIsThreePiecesAndTwoLineEnds) {
   std::ostringstream out;
   std::ostringstream err;
   Dialogue dialogue(in, out, err);
-  atb::console::printBanner(dialogue);
+  atb::combat::printBanner(dialogue);
   dialogue.flush();
   EXPECT_EQ(out.str(), banner);
 }
@@ -69,7 +69,7 @@ TEST(ReportTest, OnATerminalEveryLineGoesOutAsItEnds) {
   std::istringstream in;
   std::ostringstream err;
   Dialogue dialogue(in, out, err, atb::console::Flushing::everyLine);
-  atb::console::printReadings(dialogue, roster);
+  atb::combat::printReadings(dialogue, roster);
   EXPECT_EQ(counter.flushes, 5);  // banner, heading, two rows, banner
   EXPECT_EQ(counter.str(), reportOf(roster));
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -7,10 +8,10 @@
 #include "battle/countdown.hpp"
 #include "battle/state.hpp"
 #include "combat/active_unit.hpp"
+#include "combat/answer.hpp"
 #include "combat/combat_loop.hpp"
 #include "combat/setup.hpp"
 #include "combat/turn_end.hpp"
-#include "console/answer.hpp"
 #include "console/dialogue.hpp"
 #include "console/exit_status.hpp"
 #include "in_memory.hpp"
@@ -24,16 +25,19 @@ using atb::testing::Transcript;
 
 // The combat loop as first written: every pass ticks every unit, one step at a time.
 bool literalCombatLoop(Dialogue& dialogue, BattleState& state) {
-  while (!atb::console::isYes(state.battleOver)) {
+  while (!atb::combat::isYes(state.battleOver)) {
     for (std::size_t x = 0; x < state.roster.size(); ++x) {
       atb::battle::Unit& unit = state.roster[x];
       unit.tick();
       if (unit.isDue() && !atb::combat::runActiveUnit(dialogue, state, x)) {
         return false;
       }
-      if (state.opportunityCount >= state.slotNumber &&
-          !atb::combat::runTurnEnd(dialogue, state, x)) {
-        return false;
+      if (state.opportunityCount >= state.slotNumber) {
+        const std::optional<std::size_t> next = atb::combat::runTurnEnd(dialogue, state, x);
+        if (!next) {
+          return false;
+        }
+        x = *next;
       }
     }
   }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,8 +40,8 @@ Result runTurnEndOn(BattleState state, std::size_t x, const std::string& input) 
   std::ostringstream out;
   std::ostringstream err;
   Dialogue dialogue(in, out, err);
-  const bool completed = atb::combat::runTurnEnd(dialogue, state, x);
-  return {completed, x, std::move(state), err.str()};
+  const std::optional<std::size_t> next = atb::combat::runTurnEnd(dialogue, state, x);
+  return {next.has_value(), next.value_or(x), std::move(state), err.str()};
 }
 
 struct PositionCase {

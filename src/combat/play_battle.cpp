@@ -1,4 +1,4 @@
-#include "combat/flow.hpp"
+#include "combat/play_battle.hpp"
 
 #include <new>
 
@@ -8,12 +8,14 @@
 
 namespace atb::combat {
 
+using console::LineEnds;
+
 console::Ending playBattle(console::Dialogue& dialogue, const Watch& watch) {
   try {
     battle::BattleState state;
     tell(watch.started, state);
     if (runSetup(dialogue, state) && runCombatLoop(dialogue, state, watch)) {
-      dialogue.say({"Battle has concluded."}, 2);
+      dialogue.say({"Battle has concluded."}, LineEnds::two);
       return console::Ending::concluded;
     }
     return console::Ending::stopped;

@@ -28,7 +28,7 @@
 #include <utility>
 #include <vector>
 
-#include "../unit/in_memory.hpp"
+#include "in_memory.hpp"
 #include "scripted_battle.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)

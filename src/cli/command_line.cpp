@@ -1,18 +1,18 @@
-#include "console/command_line.hpp"
-
-#include <sys/stat.h>
+#include "cli/command_line.hpp"
 
 #include <cctype>
+#include <optional>
 #include <ostream>
 #include <string>
 
+#include "cli/standard_streams.hpp"
+#include "console/descriptor.hpp"
 #include "console/diagnostic.hpp"
 #include "console/exit_status.hpp"
 #include "console/quote.hpp"
-#include "console/standard_streams.hpp"
 #include "console/stream_error.hpp"
 
-namespace atb::console {
+namespace atb::cli {
 
 namespace {
 
@@ -88,9 +88,10 @@ constexpr std::string_view versionText =
 // that exists, the command that does it, with the name quoted for the shell where it needs it.
 // Empty otherwise, and for a name with control bytes, which is better not printed at all.
 std::string replayCommand(std::string_view argument) {
-  struct stat file {};
   const std::string path(argument);
-  if (argument.empty() || stat(path.c_str(), &file) != 0 || S_ISDIR(file.st_mode)) {
+  const std::optional<console::FileIdentity> file =
+      argument.empty() ? std::nullopt : console::identityAt(path);
+  if (!file || file->directory) {
     return "";
   }
   bool plain = true;
@@ -112,10 +113,10 @@ int answerWith(std::string_view text, std::ostream& out, std::ostream& err) {
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
   out.flush();
   if (out.fail()) {
-    writeDiagnostic(err, describeFailure("write", errorOf(out.rdbuf())));
-    return optionNotWritten;
+    console::writeDiagnostic(err, console::describeFailure("write", console::errorOf(out.rdbuf())));
+    return console::optionNotWritten;
   }
-  return optionAnswered;
+  return console::optionAnswered;
 }
 
 }  // namespace
@@ -162,22 +163,22 @@ int answerCommandLine(const CommandLine& commandLine, std::ostream& out, std::os
       return answerWith(versionText, out, err);
     case Request::badArgument: {
       if (commandLine.valueMissing) {
-        writeDiagnostic(err, "option " + quoteWord(commandLine.badArgument) +
-                                 " needs a file name; see \"atb-tracker --help\".");
-        return badCommandLine;
+        console::writeDiagnostic(err, "option " + console::quoteWord(commandLine.badArgument) +
+                                          " needs a file name; see \"atb-tracker --help\".");
+        return console::badCommandLine;
       }
-      std::string complaint = "unknown argument " + quoteWord(commandLine.badArgument) +
+      std::string complaint = "unknown argument " + console::quoteWord(commandLine.badArgument) +
                               "; see \"atb-tracker --help\".";
       if (const std::string replay = replayCommand(commandLine.badArgument); !replay.empty()) {
         complaint += " To replay a recorded battle, type: " + replay;
       }
-      writeDiagnostic(err, complaint);
-      return badCommandLine;
+      console::writeDiagnostic(err, complaint);
+      return console::badCommandLine;
     }
     case Request::battle:
       break;
   }
-  return badCommandLine;
+  return console::badCommandLine;
 }
 
 int answerCommandLine(const CommandLine& commandLine) {
@@ -185,4 +186,4 @@ int answerCommandLine(const CommandLine& commandLine) {
   return answerCommandLine(commandLine, streams.out, streams.err);
 }
 
-}  // namespace atb::console
+}  // namespace atb::cli

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "../unit/in_memory.hpp"
+#include "in_memory.hpp"
 #include "scripted_battle.hpp"
 
 namespace {

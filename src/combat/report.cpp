@@ -1,4 +1,4 @@
-#include "console/report.hpp"
+#include "combat/report.hpp"
 
 #include <charconv>
 #include <cstddef>
@@ -6,7 +6,9 @@
 #include <cstring>
 #include <string_view>
 
-namespace atb::console {
+namespace atb::combat {
+
+using console::LineEnds;
 
 namespace {
 
@@ -32,13 +34,14 @@ char* putNumber(char* at, Integer value) {
 
 }  // namespace
 
-void printBanner(Dialogue& dialogue) {
-  dialogue.say({" ********************  ", " --------------  ", " ********************  "}, 2);
+void printBanner(console::Dialogue& dialogue) {
+  dialogue.say({" ********************  ", " --------------  ", " ********************  "},
+               LineEnds::two);
 }
 
-void printReadings(Dialogue& dialogue, const battle::Roster& roster) {
+void printReadings(console::Dialogue& dialogue, const battle::Roster& roster) {
   printBanner(dialogue);
-  dialogue.say({"Current Unit ATB Readings: "}, 3);
+  dialogue.say({"Current Unit ATB Readings: "}, LineEnds::three);
   // One row per unit, formatted in place: with large rosters this is most of all output.
   constexpr std::size_t fixedRoom = 80 + 2 * numberRoom;
   for (std::size_t j = 0; j < roster.size(); ++j) {
@@ -56,9 +59,9 @@ void printReadings(Dialogue& dialogue, const battle::Roster& roster) {
           at = putNumber(at, static_cast<std::uint32_t>(j));  // slots fit in 32 bits
           return put(at, ". ");
         },
-        2);
+        LineEnds::two);
   }
   printBanner(dialogue);
 }
 
-}  // namespace atb::console
+}  // namespace atb::combat

@@ -1,16 +1,18 @@
-#include "console/standard_streams.hpp"
+#include "cli/standard_streams.hpp"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <istream>
+#include <optional>
 #include <ostream>
 
+#include "console/descriptor.hpp"
 #include "console/descriptor_buffer.hpp"
 
-namespace atb::console {
+namespace atb::cli {
 
 StandardStreams standardStreams() {
+  using console::DescriptorBuffer;
   using Direction = DescriptorBuffer::Direction;
   static DescriptorBuffer inBuffer(STDIN_FILENO, Direction::in);
   static DescriptorBuffer outBuffer(STDOUT_FILENO, Direction::out);
@@ -22,11 +24,13 @@ StandardStreams standardStreams() {
 }
 
 bool inputIsOutput() {
-  struct stat input {};
-  struct stat output {};
-  return fstat(STDIN_FILENO, &input) == 0 && fstat(STDOUT_FILENO, &output) == 0 &&
-         S_ISREG(input.st_mode) && S_ISREG(output.st_mode) && input.st_dev == output.st_dev &&
-         input.st_ino == output.st_ino;
+  const std::optional<console::FileIdentity> input = console::identityOf(STDIN_FILENO);
+  return input && input->regular && input == console::identityOf(STDOUT_FILENO);
 }
 
-}  // namespace atb::console
+console::Flushing standardFlushing() {
+  return console::isTerminal(STDOUT_FILENO) ? console::Flushing::everyLine
+                                            : console::Flushing::beforeWaiting;
+}
+
+}  // namespace atb::cli

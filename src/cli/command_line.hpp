@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-namespace atb::console {
+namespace atb::cli {
 
 enum class Request { battle, help, version, badArgument };
 
@@ -33,4 +33,4 @@ struct CommandLine {
 // The same, on standard output and standard error.
 [[nodiscard]] int answerCommandLine(const CommandLine& commandLine);
 
-}  // namespace atb::console
+}  // namespace atb::cli

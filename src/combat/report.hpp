@@ -3,12 +3,12 @@
 #include "battle/roster.hpp"
 #include "console/dialogue.hpp"
 
-namespace atb::console {
+namespace atb::combat {
 
 // The separator that frames the readings report.
-void printBanner(Dialogue& dialogue);
+void printBanner(console::Dialogue& dialogue);
 
 // Every unit's current countdown with its slot number, in the roster's present order.
-void printReadings(Dialogue& dialogue, const battle::Roster& roster);
+void printReadings(console::Dialogue& dialogue, const battle::Roster& roster);
 
-}  // namespace atb::console
+}  // namespace atb::combat

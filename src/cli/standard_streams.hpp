@@ -2,7 +2,9 @@
 
 #include <iosfwd>
 
-namespace atb::console {
+#include "console/output.hpp"
+
+namespace atb::cli {
 
 // The process's standard input, output and error as streams over their file descriptors, made
 // once. Standard input is read in blocks; output and error are written exactly when the
@@ -18,4 +20,7 @@ struct StandardStreams {
 // questions back as answers and grow the file without end.
 [[nodiscard]] bool inputIsOutput();
 
-}  // namespace atb::console
+// Every line when standard output is a terminal; before waiting, anywhere else.
+[[nodiscard]] console::Flushing standardFlushing();
+
+}  // namespace atb::cli

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "../unit/in_memory.hpp"
 #include "console/quote.hpp"
+#include "in_memory.hpp"
 #include "session/journal_file.hpp"
 
 namespace {
@@ -222,7 +222,7 @@ TEST_F(SessionTest, WithoutAJournalUndoIsAnOrdinaryWord) {
 // The journal cannot be had: refused before anything is read, naming the file.
 TEST_F(SessionTest, AJournalThatCannotBeUsedIsRefused) {
   atb::session::JournalFile holder(journal.string());
-  ASSERT_EQ(holder.open(), "");
+  ASSERT_TRUE(holder.open());
   const int controller = posix_openpt(O_RDWR | O_NOCTTY);
   const bool haveTerminal =
       controller >= 0 && grantpt(controller) == 0 && unlockpt(controller) == 0;

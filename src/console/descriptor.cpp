@@ -1,0 +1,177 @@
+#include "console/descriptor.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <filesystem>
+
+#include "console/block.hpp"
+
+namespace atb::console {
+
+namespace {
+
+constexpr int appending = O_RDWR | O_APPEND | O_CLOEXEC | O_NOCTTY;
+
+FileIdentity identityFrom(const struct stat& file) {
+  return {static_cast<std::uint64_t>(file.st_dev), static_cast<std::uint64_t>(file.st_ino),
+          S_ISREG(file.st_mode), S_ISDIR(file.st_mode)};
+}
+
+// After a call failed with `error`: 0 when it is worth trying again (it was interrupted, or
+// the descriptor was not ready and now is), the error otherwise.
+int retryAfter(int error, int descriptor, short events) {
+  if (error == EINTR) {
+    return 0;
+  }
+  if (error != EAGAIN && error != EWOULDBLOCK) {
+    return error;
+  }
+  pollfd ready{descriptor, events, 0};
+  while (poll(&ready, 1, -1) < 0) {
+    if (errno != EINTR) {
+      return errno;
+    }
+  }
+  // A hang-up or an error shows at the read or write that follows, with its own errno.
+  return 0;
+}
+
+// The descriptor, moved above the standard streams' numbers when it took one of them.
+int aboveStandardStreams(int descriptor) {
+  if (descriptor < 0 || descriptor > STDERR_FILENO) {
+    return descriptor;
+  }
+  const int moved = fcntl(descriptor, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  const int error = errno;
+  close(descriptor);
+  errno = error;
+  return moved;
+}
+
+}  // namespace
+
+std::optional<FileIdentity> identityOf(int descriptor) {
+  struct stat file {};
+  if (fstat(descriptor, &file) != 0) {
+    return std::nullopt;
+  }
+  return identityFrom(file);
+}
+
+std::optional<FileIdentity> identityAt(const std::string& path) {
+  struct stat file {};
+  if (stat(path.c_str(), &file) != 0) {
+    return std::nullopt;
+  }
+  return identityFrom(file);
+}
+
+bool isTerminal(int descriptor) { return isatty(descriptor) != 0; }
+
+int readSome(int descriptor, char* bytes, std::size_t size, std::size_t& got) {
+  while (true) {
+    const ssize_t read = ::read(descriptor, bytes, size);
+    if (read >= 0) {
+      got = static_cast<std::size_t>(read);
+      return 0;
+    }
+    if (const int error = retryAfter(errno, descriptor, POLLIN); error != 0) {
+      return error;
+    }
+  }
+}
+
+int writeAll(int descriptor, const char* text, std::size_t size) {
+  while (size > 0) {
+    const ssize_t put = write(descriptor, text, size);
+    if (put == 0) {  // nothing taken and no reason given: trying again would never end
+      return EIO;
+    }
+    if (put > 0) {
+      text += put;
+      size -= static_cast<std::size_t>(put);
+    } else if (const int error = retryAfter(errno, descriptor, POLLOUT); error != 0) {
+      return error;
+    }
+  }
+  return 0;
+}
+
+int openForAppending(const std::string& path, int& descriptor, bool& created) {
+  created = false;
+  // Creating only where nothing is tells a new file from one that was there; a file appearing
+  // between the two tries is simply opened.
+  for (int tries = 0; tries < 2; ++tries) {
+    descriptor = aboveStandardStreams(::open(path.c_str(), appending));
+    if (descriptor >= 0 || errno != ENOENT) {
+      return descriptor >= 0 ? 0 : errno;
+    }
+    const int error = createExclusively(path, descriptor);
+    if (error != EEXIST) {
+      created = error == 0;
+      return error;
+    }
+  }
+  return EEXIST;
+}
+
+int createExclusively(const std::string& path, int& descriptor) {
+  descriptor = aboveStandardStreams(::open(path.c_str(), appending | O_CREAT | O_EXCL, 0644));
+  return descriptor >= 0 ? 0 : errno;
+}
+
+int readWhole(int descriptor, std::string& text) {
+  text.clear();
+  std::array<char, blockSize> block{};
+  while (true) {
+    const ssize_t got =
+        pread(descriptor, block.data(), block.size(), static_cast<off_t>(text.size()));
+    if (got == 0) {
+      return 0;
+    }
+    if (got < 0 && errno != EINTR) {
+      return errno;
+    }
+    if (got > 0) {
+      text.append(block.data(), static_cast<std::size_t>(got));
+    }
+  }
+}
+
+int lockExclusively(int descriptor) {
+  return flock(descriptor, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+}
+
+int syncData(int descriptor) { return fdatasync(descriptor) == 0 ? 0 : errno; }
+
+int truncateTo(int descriptor, std::size_t size) {
+  return ftruncate(descriptor, static_cast<off_t>(size)) == 0 ? 0 : errno;
+}
+
+int syncFolderOf(const std::string& path) {
+  std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  if (folder.empty()) {
+    folder = ".";
+  }
+  const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) {
+    return errno;
+  }
+  const int error = fsync(descriptor) == 0 ? 0 : errno;
+  close(descriptor);
+  return error;
+}
+
+void closeDescriptor(int descriptor) {
+  if (descriptor >= 0) {
+    close(descriptor);
+  }
+}
+
+}  // namespace atb::console

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace atb::console {
+
+// The system calls on file descriptors, each retried when a signal interrupts it, and each
+// reporting failure the same way: the errno, 0 when all went well.
+
+// Which file a descriptor or a path is: two with the same identity are the same file.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool regular = false;
+  bool directory = false;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+[[nodiscard]] std::optional<FileIdentity> identityOf(int descriptor);
+[[nodiscard]] std::optional<FileIdentity> identityAt(const std::string& path);
+[[nodiscard]] bool isTerminal(int descriptor);
+
+// Reads what one read(2) returns into `bytes`, waiting with poll while a non-blocking
+// descriptor has nothing: `got` is 0 at the end.
+[[nodiscard]] int readSome(int descriptor, char* bytes, std::size_t size, std::size_t& got);
+// Writes every byte, waiting with poll while a non-blocking descriptor is full.
+[[nodiscard]] int writeAll(int descriptor, const char* text, std::size_t size);
+
+// A file to read and append to, never on descriptors 0 to 2 even when they are closed (what is
+// written to the standard streams would land in it). `created` says whether it was made here,
+// where nothing was.
+[[nodiscard]] int openForAppending(const std::string& path, int& descriptor, bool& created);
+// The same, for a file made here or not at all: EEXIST when something is at the path.
+[[nodiscard]] int createExclusively(const std::string& path, int& descriptor);
+// The whole of a file, from its start.
+[[nodiscard]] int readWhole(int descriptor, std::string& text);
+[[nodiscard]] int lockExclusively(int descriptor);
+[[nodiscard]] int syncData(int descriptor);
+[[nodiscard]] int truncateTo(int descriptor, std::size_t size);
+// Makes the name of a newly created file durable.
+[[nodiscard]] int syncFolderOf(const std::string& path);
+void closeDescriptor(int descriptor);
+
+}  // namespace atb::console
