@@ -1,6 +1,5 @@
 #include "cli/command_line.hpp"
 
-#include <cctype>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -39,8 +38,9 @@ Answers and numbers:
   neither, which each question treats in its own way (at "Is battle over?" the
   battle goes on), and a hint on standard error names it. Numbers are whole
   numbers from -2147483648 to 2147483647; reading stops at the first character
-  that cannot continue one, so 98.5 reads as 98. A word that is not a number,
-  or a number that does not fit, is reported on standard error and read again.
+  that cannot continue one, so 98.5 reads as 98 (a hint says so) and .5 is read
+  next. A word that is not a number, or a number that does not fit, is
+  reported on standard error and read again. (At the table, see below.)
 
 Exit status:
   0  the battle concluded (or the help or version was written in full)
@@ -49,28 +49,39 @@ Exit status:
   2  bad command line
 
 To leave before the battle concludes, end the input (Ctrl-D at a terminal): the
-tracker says so and exits with status 1. With a journal nothing is lost.
+tracker says so and exits with status 1. With a journal nothing is lost, and the
+tracker says how to go on.
 
 Record and replay a battle:
   tee battle.in | atb-tracker    records exactly what you type
   atb-tracker < battle.in        replays it, with identical output
   atb-tracker | tee battle.log   keeps a log of the dialogue
 
-At the table:
+At the table (with -j):
   atb-tracker -j battle.atb --status
   Every word the battle takes is journaled to battle.atb, durably, before the
   tracker waits for you. Run the same command after a closed terminal or a crash
   and the battle resumes where it stood: the journal is replayed and the waiting
-  question shown again. Type :undo at any question to take back the last word;
-  :undo again steps further back. The journal is itself a record of the battle:
+  question shown again. The journal is itself a record of the battle:
   atb-tracker < battle.atb replays it.
+  A word that begins with ":" is a command, never an answer:
+    :roster   every unit with its slot, countdown and held action
+    :help     what the waiting question wants
+    :undo     take back the last word (again to step further back)
+    :quit     stop; nothing is lost, and the same command goes on
+  After a command the question is shown again. A unit's name cannot begin
+  with ":". Yes and No may be typed as yes, y, no or n, in any case; any other
+  word there is refused and the question asked again. A number must stand
+  alone: 98.5 or 9O is refused whole. At "Which unit was holding action?" only
+  a unit holding one is taken, by its slot number or by its name.
 
 Options:
   -j, --journal FILE  journal the battle to FILE, resuming from it if it holds
                       words; :undo takes back the last word
   --status            after each readings report, a line on standard error: the
-                      turn, the actions so far, the units closest to acting and
-                      those holding an action
+                      turn, the actions so far, the next units to be announced
+                      (those due in the same pass in slot order) and those
+                      holding an action, with their slots
   -h, --help          show this help and exit
   --version           show the version and exit
   --                  end of options; the tracker takes no other arguments
@@ -84,28 +95,19 @@ constexpr std::string_view versionText =
     "This is free software: you are free to change and redistribute it.\n"
     "There is NO WARRANTY, to the extent permitted by law.\n";
 
-// A first guess at replaying a record is to name it as an argument: when `argument` is a file
-// that exists, the command that does it, with the name quoted for the shell where it needs it.
-// Empty otherwise, and for a name with control bytes, which is better not printed at all.
-std::string replayCommand(std::string_view argument) {
-  const std::string path(argument);
+// A first guess at replaying a record, or at resuming a journal, is to name it as an argument:
+// when `argument` is a file that exists, the commands that do either, with the name quoted for
+// the shell where it needs it. Empty otherwise, and for a name with control bytes, which is
+// better not printed at all.
+std::string replayHint(std::string_view argument) {
   const std::optional<console::FileIdentity> file =
-      argument.empty() ? std::nullopt : console::identityAt(path);
-  if (!file || file->directory) {
+      argument.empty() ? std::nullopt : console::identityAt(std::string(argument));
+  const std::string name = console::quoteForShell(argument);
+  if (!file || file->directory || name.empty()) {
     return "";
   }
-  bool plain = true;
-  std::string quoted = "'";
-  for (const char byte : argument) {
-    const auto code = static_cast<unsigned char>(byte);
-    if (code < 0x20U || code == 0x7FU) {
-      return "";
-    }
-    plain = plain && (std::isalnum(code) != 0 ||
-                      std::string_view("._/+-:@%,=").find(byte) != std::string_view::npos);
-    quoted += byte == '\'' ? std::string_view("'\\''") : std::string_view(&byte, 1);
-  }
-  return "atb-tracker < " + (plain ? path : quoted + "'");
+  return " To replay a recorded battle, type: atb-tracker < " + name +
+         "; to go on with a battle journaled there: atb-tracker -j " + name;
 }
 
 // Help and version count as answered only once every byte of them is written.
@@ -169,10 +171,7 @@ int answerCommandLine(const CommandLine& commandLine, std::ostream& out, std::os
       }
       std::string complaint = "unknown argument " + console::quoteWord(commandLine.badArgument) +
                               "; see \"atb-tracker --help\".";
-      if (const std::string replay = replayCommand(commandLine.badArgument); !replay.empty()) {
-        complaint += " To replay a recorded battle, type: " + replay;
-      }
-      console::writeDiagnostic(err, complaint);
+      console::writeDiagnostic(err, complaint + replayHint(commandLine.badArgument));
       return console::badCommandLine;
     }
     case Request::battle:

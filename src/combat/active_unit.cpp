@@ -21,6 +21,7 @@ bool runActiveUnit(console::Dialogue& dialogue, battle::BattleState& state, std:
                 " is the active unit. "},
                LineEnds::two);
   dialogue.say({"Is ", unit.nameOfUnit(), " taking action? Yes or No? "}, LineEnds::two);
+  tell(watch.asking, state, Question::takingAction, x);
   std::optional<std::string> answer = readAnswer(dialogue);
   if (!answer) {
     return false;
@@ -33,7 +34,7 @@ bool runActiveUnit(console::Dialogue& dialogue, battle::BattleState& state, std:
     ++state.opportunityCount;
     battle::sortUnitsByATB(state.roster);
     printReadings(dialogue, state.roster);
-    tell(watch.reported, state);
+    tell(watch.reported, state, x);
     return true;
   }
   if (isNo(state.actionConfirmed)) {

@@ -5,13 +5,14 @@
 namespace atb::combat {
 
 std::optional<std::string> readAnswer(console::Dialogue& dialogue) {
-  return dialogue.readWord(console::keptForQuoting, [](std::string_view answer) {
-    return isYes(answer) || isNo(answer)
-               ? std::string()
-               : console::quoteWord(answer) +
-                     " is neither Yes nor No; answers are the exact words Yes or No (case "
-                     "matters).";
-  });
+  return dialogue.readWord(
+      console::Dialogue::Wanted::answer, console::keptForQuoting, [](std::string_view answer) {
+        return isYes(answer) || isNo(answer)
+                   ? std::string()
+                   : console::quoteWord(answer) +
+                         " is neither Yes nor No; answers are the exact words Yes or No (case "
+                         "matters).";
+      });
 }
 
 }  // namespace atb::combat

@@ -14,7 +14,7 @@ console::Ending playBattle(console::Dialogue& dialogue, const Watch& watch) {
   try {
     battle::BattleState state;
     tell(watch.started, state);
-    if (runSetup(dialogue, state) && runCombatLoop(dialogue, state, watch)) {
+    if (runSetup(dialogue, state, watch) && runCombatLoop(dialogue, state, watch)) {
       dialogue.say({"Battle has concluded."}, LineEnds::two);
       return console::Ending::concluded;
     }

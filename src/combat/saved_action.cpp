@@ -22,6 +22,7 @@ bool runSavedAction(console::Dialogue& dialogue, battle::BattleState& state, std
   unit.setBackToBase();
   dialogue.say({"Saved action confirmed. Will Saved Action be used this turn? Yes or No?"},
                LineEnds::two);
+  tell(watch.asking, state, Question::savedActionUsed, x);
   std::optional<std::string> answer = readAnswer(dialogue);
   if (!answer) {
     return false;
@@ -32,8 +33,9 @@ bool runSavedAction(console::Dialogue& dialogue, battle::BattleState& state, std
     dialogue.say({unit.nameOfUnit(), " is using their saved action this turn. "}, LineEnds::two);
     // Deliberately unordered: the unit shows its base value where it stands.
     printReadings(dialogue, state.roster);
-    tell(watch.reported, state);
+    tell(watch.reported, state, x);
     dialogue.say({"What is their newest ATB Value?"}, LineEnds::two);
+    tell(watch.asking, state, Question::newestValue, x);
     if (!readNewestATBValue(dialogue, unit)) {
       return false;
     }
@@ -49,7 +51,7 @@ bool runSavedAction(console::Dialogue& dialogue, battle::BattleState& state, std
 
   battle::sortUnitsByATB(state.roster);
   printReadings(dialogue, state.roster);
-  tell(watch.reported, state);
+  tell(watch.reported, state, x);
   return true;
 }
 

@@ -20,9 +20,10 @@ constexpr std::int32_t lowestATBValue = battle::defaultRoundSubtractor - largest
 
 }  // namespace
 
-bool runSetup(console::Dialogue& dialogue, battle::BattleState& state) {
+bool runSetup(console::Dialogue& dialogue, battle::BattleState& state, const Watch& watch) {
   state.turnNumber = 1;
   dialogue.say({"How many units on field? "}, LineEnds::one);
+  tell(watch.asking, state, Question::unitCount, std::nullopt);
   const std::optional<std::int32_t> count =
       dialogue.readIntegerWithin(1, largest, [](std::int32_t typed) {
         return std::to_string(typed) + " is too few units; type a unit count of 1 or more.";
@@ -35,11 +36,14 @@ bool runSetup(console::Dialogue& dialogue, battle::BattleState& state) {
   // The roster grows as units are typed: the count alone may be far larger than what follows.
   for (std::int32_t x = 0; x < state.slotNumber; ++x) {
     dialogue.say({"Slot: ", x, " -------  ", "Unit Name: "}, LineEnds::none);
+    const auto slot = static_cast<std::size_t>(x);
+    tell(watch.asking, state, Question::unitName, slot);
     std::optional<std::string> nameEntered = dialogue.readWord();
     if (!nameEntered) {
       return false;
     }
     dialogue.say({"ATB Value: "}, LineEnds::two);
+    tell(watch.asking, state, Question::setupValue, slot);
     const std::optional<std::int32_t> enteredATBVal =
         dialogue.readIntegerWithin(lowestATBValue, largest, [](std::int32_t typed) {
           return "an ATB value of " + std::to_string(typed) +

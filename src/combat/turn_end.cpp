@@ -23,6 +23,7 @@ std::optional<std::size_t> settleHeldAction(console::Dialogue& dialogue, battle:
   dialogue.say(
       {"Saved action(s) confirmed. Which unit was holding action? Type their slot number."},
       LineEnds::three);
+  tell(watch.asking, state, Question::heldSlot, std::nullopt);
   const std::int32_t lastSlot = state.slotNumber - 1;
   const std::optional<std::int32_t> slot =
       dialogue.readIntegerWithin(0, lastSlot, [lastSlot](std::int32_t typed) {
@@ -37,13 +38,14 @@ std::optional<std::size_t> settleHeldAction(console::Dialogue& dialogue, battle:
   dialogue.say(
       {unit.nameOfUnit(), " was holding their action. What is the unit's newest ATB Value?"},
       LineEnds::three);
+  tell(watch.asking, state, Question::heldValue, x);
   if (!readNewestATBValue(dialogue, unit)) {
     return std::nullopt;
   }
   tell(watch.holderNamed, state, x);
   battle::sortUnitsByATB(state.roster);
   printReadings(dialogue, state.roster);
-  tell(watch.reported, state);
+  tell(watch.reported, state, x);
   return x;
 }
 
@@ -52,6 +54,7 @@ std::optional<std::size_t> settleHeldAction(console::Dialogue& dialogue, battle:
 std::optional<std::size_t> runTurnEnd(console::Dialogue& dialogue, battle::BattleState& state,
                                       std::size_t x, const Watch& watch) {
   dialogue.say({"Is battle over? Yes or No?"}, LineEnds::two);
+  tell(watch.asking, state, Question::battleOver, std::nullopt);
   std::optional<std::string> answer = readAnswer(dialogue);
   if (!answer) {
     return std::nullopt;
@@ -69,6 +72,7 @@ std::optional<std::size_t> runTurnEnd(console::Dialogue& dialogue, battle::Battl
     }
     x = *slot;
     dialogue.say({"Is there another unit with a Saved Action reserved? Yes or No?"}, LineEnds::two);
+    tell(watch.asking, state, Question::anotherHeld, std::nullopt);
     answer = readAnswer(dialogue);
     if (!answer) {
       return std::nullopt;

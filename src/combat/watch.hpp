@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 
 #include "battle/state.hpp"
 
@@ -10,11 +11,31 @@ namespace atb::combat {
 // What a battle tells whoever watches it from outside the dialogue (a status line for the person
 // at the table, a journal that needs the turn reached). Any member may be left empty; the
 // battle's own course never depends on them.
+// Every kind of question the battle asks.
+enum class Question {
+  unitCount,        // how many units are on the field
+  unitName,         // the name of the unit in a slot being entered
+  setupValue,       // its ATB value
+  takingAction,     // whether the active unit takes its action
+  savedActionUsed,  // whether a saved action is used this turn
+  newestValue,      // the newest ATB value of a unit using its saved action
+  battleOver,       // whether the battle is over
+  heldSlot,         // the slot of a unit holding an action
+  heldValue,        // its newest ATB value
+  anotherHeld,      // whether another unit holds an action
+};
+
 struct Watch {
   // The battle's state exists, before setup asks anything; it lives until the battle ends.
   std::function<void(const battle::BattleState&)> started;
-  // A readings report was printed (but for a turn end's: see turnEnded).
-  std::function<void(const battle::BattleState&)> reported;
+  // The battle is about to read the answer to `question`, about the unit in slot `slot` when
+  // there is one (at setup, the slot being entered).
+  std::function<void(const battle::BattleState&, Question question,
+                     std::optional<std::size_t> slot)>
+      asking;
+  // A readings report was printed (but for a turn end's: see turnEnded); the pass goes on after
+  // position x.
+  std::function<void(const battle::BattleState&, std::size_t x)> reported;
   // The unit at slot x kept its saved action for the next turn.
   std::function<void(const battle::BattleState&, std::size_t x)> actionKept;
   // A turn end named the unit at slot x as holding an action and gave it its newest value.

@@ -34,11 +34,14 @@ class Dialogue {
 
   // Writes the pieces back to back, then `lineEnds` line ends.
   void say(std::initializer_list<Piece> pieces, LineEnds lineEnds);
+  // Where the last message began, counted in bytes of output: for whoever shows it again.
+  [[nodiscard]] std::uint64_t messageStart() const { return messageStart_; }
 
   // Like say, for text printed so often that going piece by piece costs too much: `format`
   // writes at most `size` bytes at the pointer it is given and returns the end of them.
   template <typename Format>
   void sayFormatted(std::size_t size, Format format, LineEnds lineEnds) {
+    messageStart_ = output_.position();
     const auto count = static_cast<std::size_t>(lineEnds);
     char* end = format(output_.room(size + count));
     for (std::size_t i = 0; i < count; ++i) {
@@ -47,12 +50,15 @@ class Dialogue {
     output_.commit(end, count);
   }
 
+  // What a read wants a word for.
+  enum class Wanted { word, answer, number };
+
   // The next run of non-white-space bytes, exactly as typed.
   [[nodiscard]] std::optional<std::string> readWord();
   // readWord for a word that is only looked at: of a long word only its first `keep` bytes are
   // kept. `remark`, when given, sees the word before it is taken and may return a note for the
   // error stream (empty: none).
-  [[nodiscard]] std::optional<std::string> readWord(std::size_t keep,
+  [[nodiscard]] std::optional<std::string> readWord(Wanted wanted, std::size_t keep,
                                                     std::string (*remark)(std::string_view));
 
   // An optional sign and decimal digits; reading stops at the first byte that cannot continue
@@ -75,14 +81,23 @@ class Dialogue {
         }
         return value;
       }
-      diagnose(complaint(*value));
+      refuse(complaint(*value));
     }
   }
 
-  // With a stop word set, a read that meets exactly that word does not take it: that read and
-  // every later one yield nothing, as at the end of the input, and stoppedAtStopWord() says so.
-  void setStopWord(std::string word);
-  [[nodiscard]] bool stoppedAtStopWord() const { return stoppedAtStopWord_; }
+  // What a filter makes of a word: take it (as the filter may have rewritten it), pass over it
+  // (it is not taken, and the read goes on with the next word), or stop (this read and every
+  // later one yield nothing, as at the end of the input, and stopped() says so).
+  enum class Verdict { take, passOver, stop };
+  using Filter = std::function<Verdict(std::string& word, Wanted wanted)>;
+  // With a filter, every read takes a whole word and shows it to the filter first, and a number
+  // must be the whole word: one glued to other characters is refused whole. `refused` runs
+  // after each word that was passed over or refused, so that the question can be shown again.
+  // Without one (the default), every word is taken as it comes.
+  void setFilter(Filter filter, std::function<void()> refused);
+  [[nodiscard]] bool stopped() const { return stopped_; }
+  // The errno of a failed read, 0 when the input just ended or goes on.
+  [[nodiscard]] int readError() const { return input_.error(); }
 
   // `accepted` hears every word the dialogue takes, as taken: a name, an answer as kept, the
   // sign and digits of a number. Words discarded with a complaint are not taken.
@@ -112,14 +127,20 @@ class Dialogue {
   [[nodiscard]] std::optional<std::int32_t> takeInteger(std::string& taken);
   // Hands a taken word to whoever listens.
   void accept(std::string_view word);
-  // Whether `word` is the stop word; if so the dialogue has stopped.
-  [[nodiscard]] bool isStopWord(std::string_view word);
+  // What the filter, if any, makes of `word`.
+  [[nodiscard]] Verdict judge(std::string& word, Wanted wanted);
+  // A word is not taken: says why, and lets the question be shown again.
+  void refuse(std::string_view message);
+  // takeInteger with a filter: the whole word, which must be a number.
+  [[nodiscard]] std::optional<std::int32_t> takeWholeNumber(std::string& taken);
 
   Output output_;
   Input input_;
   std::ostream& err_;
-  std::string stopWord_;
-  bool stoppedAtStopWord_ = false;
+  Filter filter_;
+  std::function<void()> refused_;
+  bool stopped_ = false;
+  std::uint64_t messageStart_ = 0;
   std::function<void(std::string_view)> accepted_;
 };
 

@@ -55,6 +55,7 @@ void Output::drain() {
       out_.write(block_.get(), static_cast<std::streamsize>(pending_));
       streamHoldsText_ = true;
     }
+    drained_ += pending_;
     pending_ = 0;
   }
 }

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <concepts>
 #include <cstddef>
+#include <cstdint>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -73,6 +74,8 @@ class Output {
   void endLines(std::size_t count);
   void beforeRead();
   void flush();
+  // How many bytes were written so far, delivered or pending.
+  [[nodiscard]] std::uint64_t position() const { return drained_ + pending_; }
 
   // A write to the stream failed: everything from then on is dropped unwritten, and error()
   // says why (0 when the stream cannot say).
@@ -91,6 +94,7 @@ class Output {
   std::size_t blockSize_ = blockSize;
   std::unique_ptr<char[]> block_;
   std::size_t pending_ = 0;
+  std::uint64_t drained_ = 0;
   // Text was handed to the stream since it was last flushed.
   bool streamHoldsText_ = false;
 };

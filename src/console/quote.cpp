@@ -1,6 +1,7 @@
 #include "console/quote.hpp"
 
 #include <array>
+#include <cctype>
 
 namespace atb::console {
 
@@ -49,5 +50,20 @@ std::string escapeWord(std::string_view word) {
 }
 
 std::string quoteWord(std::string_view word) { return '"' + escapeWord(word) + '"'; }
+
+std::string quoteForShell(std::string_view word) {
+  bool plain = !word.empty();
+  std::string quoted = "'";
+  for (const char byte : word) {
+    const auto code = static_cast<unsigned char>(byte);
+    if (code < 0x20U || code == 0x7FU) {
+      return "";
+    }
+    plain = plain && (std::isalnum(code) != 0 ||
+                      std::string_view("._/+-:@%,=").find(byte) != std::string_view::npos);
+    quoted += byte == '\'' ? std::string_view("'\\''") : std::string_view(&byte, 1);
+  }
+  return plain ? std::string(word) : quoted + "'";
+}
 
 }  // namespace atb::console

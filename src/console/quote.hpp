@@ -19,4 +19,9 @@ inline constexpr std::size_t keptForQuoting = quotedBytes + 1;
 // The word as quoteWord shows it, without the quotes around it: for a name in a line of its own.
 [[nodiscard]] std::string escapeWord(std::string_view word);
 
+// The word as a POSIX shell takes it: as it is when it holds nothing the shell would read
+// otherwise, in single quotes when it does; empty for a word with control bytes, which is
+// better not printed for pasting at all.
+[[nodiscard]] std::string quoteForShell(std::string_view word);
+
 }  // namespace atb::console

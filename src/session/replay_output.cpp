@@ -5,26 +5,31 @@
 
 namespace atb::session {
 
-ReplayOutput::ReplayOutput(std::streambuf& live) : live_(live) {}
+ReplayOutput::ReplayOutput(std::streambuf& live, Held& held) : live_(live), held_(held) {}
 
-bool ReplayOutput::put(const char* text, std::streamsize count) {
-  if (error() != 0) {
-    return false;
+void ReplayOutput::remember(const char* text, std::size_t count) {
+  // A line starts at a byte that is not a line end and follows one (or nothing at all).
+  for (std::size_t at = count; at > 0; --at) {
+    const bool follows =
+        at > 1 ? text[at - 2] == '\n' : lastLine_.empty() || lastLine_.back() == '\n';
+    if (text[at - 1] != '\n' && follows) {
+      lastLine_.assign(text + at - 1, count - at + 1);
+      lastLineStart_ = written_ + at - 1;
+      written_ += count;
+      return;
+    }
   }
-  switch (mode_) {
-    case Mode::discard:
-      return true;
-    case Mode::hold:
-      try {
-        held_.append(text, static_cast<std::size_t>(count));
-      } catch (const std::bad_alloc&) {
-        fail(ENOMEM);
-        return false;
-      }
-      return true;
-    case Mode::pass:
-      break;
-  }
+  lastLine_.append(text, count);
+  written_ += count;
+}
+
+std::string ReplayOutput::since(std::uint64_t start) const {
+  return start < lastLineStart_
+             ? lastLine_
+             : lastLine_.substr(static_cast<std::size_t>(start - lastLineStart_));
+}
+
+bool ReplayOutput::passOn(const char* text, std::streamsize count) {
   if (live_.sputn(text, count) != count) {
     const int error = console::errorOf(&live_);
     fail(error != 0 ? error : EIO);
@@ -33,12 +38,38 @@ bool ReplayOutput::put(const char* text, std::streamsize count) {
   return true;
 }
 
+bool ReplayOutput::put(const char* text, std::streamsize count) {
+  if (error() != 0) {
+    return false;
+  }
+  try {
+    remember(text, static_cast<std::size_t>(count));
+    switch (mode_) {
+      case Mode::discard:
+        return true;
+      case Mode::hold:
+        if (held_.empty() || held_.back().first != this) {
+          held_.emplace_back(this, std::string());
+        }
+        held_.back().second.append(text, static_cast<std::size_t>(count));
+        return true;
+      case Mode::pass:
+        break;
+    }
+  } catch (const std::bad_alloc&) {
+    fail(ENOMEM);
+    return false;
+  }
+  return passOn(text, count);
+}
+
 void ReplayOutput::release() {
   mode_ = Mode::pass;
-  if (!held_.empty()) {
-    put(held_.data(), static_cast<std::streamsize>(held_.size()));
-    held_.clear();
+  for (auto& [buffer, text] : held_) {
+    buffer->passOn(text.data(), static_cast<std::streamsize>(text.size()));
+    buffer->sync();
   }
+  held_.clear();
   sync();
 }
 

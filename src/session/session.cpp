@@ -17,6 +17,7 @@
 #include "session/replay_input.hpp"
 #include "session/replay_output.hpp"
 #include "session/status_line.hpp"
+#include "session/table.hpp"
 
 namespace atb::session {
 
@@ -79,10 +80,11 @@ class JournaledBattle {
         err_(err),
         flushing_(flushing),
         journal_(*options.journal),
-        outBuffer_(*out.rdbuf()),
-        errBuffer_(*err.rdbuf()),
+        outBuffer_(*out.rdbuf(), held_),
+        errBuffer_(*err.rdbuf(), held_),
         out_(&outBuffer_),
-        errors_(&errBuffer_) {}
+        errors_(&errBuffer_),
+        table_(*options.journal, errors_) {}
 
   int run();
 
@@ -99,6 +101,10 @@ class JournaledBattle {
   bool checked(bool concluded = false);
   // Shows what the replay held back, after a line saying what was replayed.
   void release();
+  // Why the battle stopped and how to go on with it, when the person left it; empty when
+  // something else stopped it.
+  [[nodiscard]] std::string leaving(const console::Dialogue& dialogue,
+                                    console::Ending ending) const;
   [[nodiscard]] std::string journalName() const {
     return "journal " + console::quoteWord(*options_.journal);
   }
@@ -108,10 +114,12 @@ class JournaledBattle {
   std::ostream& err_;
   console::Flushing flushing_;
   JournalFile journal_;
+  ReplayOutput::Held held_;
   ReplayOutput outBuffer_;
   ReplayOutput errBuffer_;
   std::ostream out_;
   std::ostream errors_;
+  Table table_;
 
   // Said once, when the first round has replayed a journal left by an earlier session.
   std::string resumeNote_;
@@ -191,7 +199,7 @@ void JournaledBattle::release() {
     console::writeDiagnostic(err_, resumeNote_ + "; turn " + std::to_string(turn) + ".");
     resumeNote_.clear();
   }
-  // The dialogue first: a status line held back belongs after the report it follows.
+  // Both streams' held text comes out in the order it was written.
   outBuffer_.release();
   errBuffer_.release();
 }
@@ -262,7 +270,23 @@ std::optional<int> JournaledBattle::playRound() {
   carried_.clear();
   std::istream inStream(&input);
   console::Dialogue dialogue(inStream, out_, errors_, flushing_);
-  dialogue.setStopWord(undoWord);
+  // The journal's words are replayed as they stand; what the person types goes by the table's
+  // rules, and a word refused there is followed by the question again.
+  table_.restart();
+  const auto atTheTable = [this, &dialogue] {
+    dialogue.setFilter(
+        [this](std::string& word, console::Dialogue::Wanted wanted) {
+          return table_.filter(word, wanted);
+        },
+        [this, &dialogue] {
+          dialogue.flush();
+          const std::string question = outBuffer_.since(dialogue.messageStart());
+          dialogue.say({question}, console::LineEnds::none);
+        });
+  };
+  if (replayed_ == 0) {
+    atTheTable();
+  }
   dialogue.onAccepted([&](std::string_view word) {
     ++taken_;
     if (taken_ <= replayed_) {
@@ -273,6 +297,7 @@ std::optional<int> JournaledBattle::playRound() {
         dialogue.flush();
         outBuffer_.setMode(Mode::hold);
         errBuffer_.setMode(Mode::hold);
+        atTheTable();
       }
     } else if (refusal_.empty()) {
       journal_.append(word);
@@ -280,17 +305,22 @@ std::optional<int> JournaledBattle::playRound() {
   });
 
   combat::Watch watch = options_.status ? statusWatch(errors_) : combat::Watch{};
+  table_.watch(watch);
   watch.started = [this, status = watch.started](const battle::BattleState& now) {
     state_ = &now;
     combat::tell(status, now);
   };
-  watch.reported = [this, status = watch.reported](const battle::BattleState& now) {
+  // A status line follows the report it is about and comes before the question after it.
+  watch.reported = [this, &dialogue, status = watch.reported](const battle::BattleState& now,
+                                                              std::size_t x) {
     turn_ = now.turnNumber;
-    combat::tell(status, now);
+    dialogue.flush();
+    combat::tell(status, now, x);
   };
-  watch.turnEnded = [this, status = watch.turnEnded](const battle::BattleState& now,
-                                                     std::size_t x) {
+  watch.turnEnded = [this, &dialogue, status = watch.turnEnded](const battle::BattleState& now,
+                                                                std::size_t x) {
     turn_ = now.turnNumber;
+    dialogue.flush();
     combat::tell(status, now, x);
   };
   console::Ending ending = combat::playBattle(dialogue, watch);
@@ -305,7 +335,7 @@ std::optional<int> JournaledBattle::playRound() {
     console::writeDiagnostic(err_, journalName() + " " + refusal_);
     return console::battleNotConcluded;
   }
-  if (dialogue.stoppedAtStopWord()) {
+  if (table_.stop() == Table::Stop::undo) {
     // :undo: what was asked is on screen already. The battle is played again without the last
     // word, and whatever was typed after :undo is read after the replay.
     dialogue.flush();
@@ -327,7 +357,27 @@ std::optional<int> JournaledBattle::playRound() {
     console::writeDiagnostic(err_, notice);
   }
   release();
-  return dialogue.finish(ending, journal_.problem());
+  if (ending == console::Ending::concluded && replayed_ > 0 && taken_ == replayed_) {
+    // Run again on a journal whose battle concluded: nothing to go on with.
+    console::writeDiagnostic(err_, "the battle in " + console::quoteWord(*options_.journal) +
+                                       " has concluded; to start another, name a new file: "
+                                       "atb-tracker -j NEW-FILE");
+  }
+  return dialogue.finish(
+      ending, journal_.problem().empty() ? leaving(dialogue, ending) : journal_.problem());
+}
+
+std::string JournaledBattle::leaving(const console::Dialogue& dialogue,
+                                     console::Ending ending) const {
+  const std::string kept = "the battle is kept in " + console::quoteWord(*options_.journal) +
+                           "; to go on with it, type: " + table_.resumeCommand();
+  if (table_.stop() == Table::Stop::quit) {
+    return "quit: " + kept;
+  }
+  if (ending == console::Ending::stopped && dialogue.readError() == 0) {
+    return "input ended before the battle concluded; " + kept;
+  }
+  return "";
 }
 
 }  // namespace

@@ -625,9 +625,9 @@ const Row rows[] = {
      [](const Result& r) { EXPECT_EQ(r.journal, ""); }},
     {"StdoutClosedWithAJournal", twoUnits, journaled("", {}, [](const Scratch&) { close(1); }), 1,
      "atb-tracker: write error: Bad file descriptor\n", std::nullopt},
-    {"StderrClosedWithAJournal", "1 A 100 yes Yes Yes\n",
-     journaled("", {}, [](const Scratch&) { close(2); }), 1, "", whole,
-     [](const Result& r) { EXPECT_EQ(r.journal, "1\nA\n100\nyes\nYes\nYes\n"); }},
+    {"StderrClosedWithAJournal", "1 A 100 maybe Yes Yes\n",
+     journaled("", {}, [](const Scratch&) { close(2); }), 1, "", std::nullopt,
+     [](const Result& r) { EXPECT_EQ(r.journal, "1\nA\n100\nYes\nYes\n"); }},
     // Memory runs out while the journal is replayed: named, and the journal left whole.
     {"MemoryExhaustedOnResume", "",
      journaled(hugeNameJournal, {}, [](const Scratch&) { limit(RLIMIT_AS, rlim_t{64} << 20); }), 1,
@@ -671,10 +671,10 @@ const Row rows[] = {
        return Launch{{}, {"--status"}, {}, {}};
      },
      0,
-     "atb-tracker: turn 1 · actions 1 of 2 · soonest: A 2, A 777 · holding an action: A\n"
-     "atb-tracker: turn 1 · actions 2 of 2 · soonest: A 2, A 776 · holding an action: A\n"
-     "atb-tracker: turn 2 · actions 2 of 2 · soonest: A 5, A 776 · holding an action: A\n"
-     "atb-tracker: turn 2 · actions 0 of 2 · soonest: A 5, A 776 · holding an action: A\n",
+     "atb-tracker: turn 1 · actions 1 of 2 · soonest: A 2, A 777 · holding an action: A (slot 0)\n"
+     "atb-tracker: turn 1 · actions 2 of 2 · soonest: A 2, A 776 · holding an action: A (slot 0)\n"
+     "atb-tracker: turn 2 · actions 2 of 2 · soonest: A 5, A 776 · holding an action: A (slot 0)\n"
+     "atb-tracker: turn 2 · actions 0 of 2 · soonest: A 5, A 776 · holding an action: A (slot 0)\n",
      whole},
     {"StatusWithEscapeBytesInAName", "1 \x1B]0;owned\x07\x1B[2K 100 Yes Yes\n",
      [] {

@@ -24,8 +24,8 @@
 namespace {
 
 struct Exchange {
-  std::string_view question;  // how the output ends once the program waits
-  std::string_view answer;
+  std::string question;  // how the output ends once the program waits
+  std::string answer;
 };
 
 // Two units, one action each, the battle declared over at the first turn end; the last unit
@@ -44,13 +44,18 @@ const std::vector<Exchange> battle = {
 
 class Program {
  public:
-  // Starts the tracker with standard input on `in` and standard output on `out`, and `args`.
-  Program(int in, int out, const std::vector<std::string>& args = {}) {
+  // Starts the tracker with standard input on `in` and standard output on `out`, and `args`;
+  // standard error on `err`, or nowhere.
+  Program(int in, int out, const std::vector<std::string>& args = {}, int err = -1) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in, 0);
     posix_spawn_file_actions_adddup2(&actions, out, 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (err >= 0) {
+      posix_spawn_file_actions_adddup2(&actions, err, 2);
+    } else {
+      posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    }
     std::vector<char*> argv = {const_cast<char*>(ATB_TRACKER)};
     for (const std::string& arg : args) {
       argv.push_back(const_cast<char*>(arg.c_str()));
@@ -179,6 +184,52 @@ TEST(PromptVisibilityTest, OnATerminalAJournaledBattleUndoesAndResumes) {
     close(controller);  // hangs up: the first run stops there, its journal kept
     EXPECT_EQ(program.wait(), part == &before ? 1 : 0);
   }
+  std::ifstream file(journal);
+  const std::string journaled{std::istreambuf_iterator<char>(file),
+                              std::istreambuf_iterator<char>()};
+  EXPECT_EQ(journaled, "2\nVex\n98\nKol\n99\nYes\nYes\nYes\nYes\n");
+  std::remove(journal.c_str());
+}
+
+// At the table, with standard error on the same terminal: :roster and :help answer at the
+// waiting question, which is then shown again, and the battle goes on as if they were not typed.
+TEST(PromptVisibilityTest, OnATerminalALookAtTheTableIsNoAnswer) {
+  const std::string journal =
+      ::testing::TempDir() + "atb-look-" + std::to_string(getpid()) + ".atb";
+  std::remove(journal.c_str());
+  const auto [controller, terminal] = rawTerminal();
+  ASSERT_GE(terminal, 0);
+  Program program(terminal, terminal, {"-j", journal}, terminal);
+  ASSERT_TRUE(program.spawned());
+  close(terminal);
+  const std::string askName = "Slot: 1 -------  Unit Name: ";
+  const std::vector<Exchange> exchanges = {
+      {"How many units on field? \n", "2\n"},
+      {"Slot: 0 -------  Unit Name: ", "Vex\n"},
+      {"ATB Value: \n\n", "98\n"},
+      {askName, ":roster\n"},
+      {"atb-tracker: turn 1, actions 0 of 2, 1 unit; the question is about the unit being "
+       "entered in slot 1:\n"
+       "atb-tracker:   slot 0: Vex, countdown 2\n" +
+           askName,
+       ":help\n"},
+      {"A unit's name cannot begin with \":\".\n" + askName, "Kol\n"},
+      {"ATB Value: \n\n", "99\n"},
+      {"Is Kol taking action? Yes or No? \n\n", "y\n"},
+      {"Is Vex taking action? Yes or No? \n\n", "yes\n"},
+      {"Is battle over? Yes or No?\n\n", "Y\n"},
+      {"Is Kol taking action? Yes or No? \n\n", "Yes\n"},
+      {"Battle has concluded.\n\n", ""},
+  };
+  std::string seen;
+  for (const Exchange& exchange : exchanges) {
+    ASSERT_TRUE(readUntil(controller, seen, exchange.question))
+        << "still waiting for: " << exchange.question << "\nafter: " << seen;
+    ASSERT_EQ(write(controller, exchange.answer.data(), exchange.answer.size()),
+              static_cast<ssize_t>(exchange.answer.size()));
+  }
+  close(controller);
+  EXPECT_EQ(program.wait(), 0);
   std::ifstream file(journal);
   const std::string journaled{std::istreambuf_iterator<char>(file),
                               std::istreambuf_iterator<char>()};

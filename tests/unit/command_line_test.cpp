@@ -77,10 +77,10 @@ TEST(CommandLineTest, AnArgumentNamingAFileGetsTheReplayCommand) {
   const struct {
     std::string name;  // created in the test's scratch folder when `exists`
     bool exists;
-    std::string command;  // empty: no hint
+    std::string quoted;  // the name as the hint shows it; empty: no hint
   } cases[] = {
-      {"battle.in", true, "atb-tracker < " + folder + "battle.in"},
-      {"my battle's.in", true, "atb-tracker < '" + folder + "my battle'\\''s.in'"},
+      {"battle.in", true, folder + "battle.in"},
+      {"my battle's.in", true, "'" + folder + "my battle'\\''s.in'"},
       {"missing.in", false, ""},  // no such file: the plain complaint
       {"", false, ""},            // the folder itself is no record
   };
@@ -96,8 +96,9 @@ TEST(CommandLineTest, AnArgumentNamingAFileGetsTheReplayCommand) {
               atb::console::badCommandLine);
     std::string expected =
         "atb-tracker: unknown argument \"" + argument + "\"; see \"atb-tracker --help\".";
-    if (!c.command.empty()) {
-      expected += " To replay a recorded battle, type: " + c.command;
+    if (!c.quoted.empty()) {
+      expected += " To replay a recorded battle, type: atb-tracker < " + c.quoted +
+                  "; to go on with a battle journaled there: atb-tracker -j " + c.quoted;
     }
     EXPECT_EQ(err.str(), expected + "\n");
     std::remove(path.c_str());

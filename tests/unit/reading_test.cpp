@@ -30,12 +30,12 @@ struct IntegerCase {
 
 TEST(ReadIntegerTest, ReadsWhatTheRulesSay) {
   const IntegerCase cases[] = {
-      {"98.5", 98, ".5", 0},                          // stops at the first byte that cannot go on
-      {"+7", 7, nullptr, 0},                          // plus sign
-      {"-0", 0, nullptr, 0},                          // negative zero
-      {"-12 x", -12, "x", 0},                         // minus sign
-      {"12abc", 12, "abc", 0},                        // letters right after digits stay unread
-      {" \t\r\n\v\f42", 42, nullptr, 0},              // every kind of white space is skipped
+      {"98.5", 98, ".5", 1},              // stops at the first byte that cannot go on, and says so
+      {"+7", 7, nullptr, 0},              // plus sign
+      {"-0", 0, nullptr, 0},              // negative zero
+      {"-12 x", -12, "x", 0},             // minus sign
+      {"12abc", 12, "abc", 1},            // letters right after digits stay unread
+      {" \t\r\n\v\f42", 42, nullptr, 0},  // every kind of white space is skipped
       {"0000000000000000000000017", 17, nullptr, 0},  // leading zeros, longer than any int
       {"2147483647", 2147483647, nullptr, 0},         // largest
       // leading zeros far past what a complaint keeps still read as the value after them

@@ -67,9 +67,11 @@ std::string asJournal(const std::string& text) {
 
 const std::string twoUnits = "2 Vex 98 Kol 99 Yes Yes Yes Yes\n";
 
-// Every transcript case's input, bad words included: journaling changes nothing on standard
-// output, and the journal alone replays the same battle without a word to complain about.
+// Every transcript case's input, bad words included, typed at the table: the journal holds only
+// words the battle took, so it replays without a word to complain about; and where nothing was
+// refused, the table changes nothing on standard output.
 TEST_F(SessionTest, JournalOfEveryTranscriptReplaysTheSameBattle) {
+  const std::regex inputEnded(".*input ended.*\n");
   int cases = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(ATB_TRANSCRIPTS)) {
     const std::filesystem::path folder = entry.path().parent_path();
@@ -82,22 +84,20 @@ TEST_F(SessionTest, JournalOfEveryTranscriptReplaysTheSameBattle) {
     const std::string input = slurp(entry.path());
     const Transcript plain = runInMemory(input);
     const Transcript journaling = run(input);
-    EXPECT_EQ(journaling.out, plain.out);
-    EXPECT_EQ(journaling.status, plain.status);
     const Transcript replay = runInMemory(journaled());
-    EXPECT_EQ(replay.out, plain.out);
-    // Only the hints for answers that are neither Yes nor No come again: nothing discarded
-    // was journaled.
-    EXPECT_EQ(
-        std::regex_replace(replay.err, std::regex(".*(neither Yes nor No|input ended).*\n"), ""),
-        "");
+    EXPECT_EQ(std::regex_replace(replay.err, inputEnded, ""), "");
+    if (std::regex_replace(plain.err, inputEnded, "").empty()) {
+      EXPECT_EQ(journaling.out, plain.out);
+      EXPECT_EQ(journaling.status, plain.status);
+      EXPECT_EQ(replay.out, plain.out);
+    }
   }
   EXPECT_GT(cases, 10);
 }
 
-TEST_F(SessionTest, ANumberIsJournaledAsTheDigitsTaken) {
-  run("1 A 98.5");
-  EXPECT_EQ(journaled(), "1\nA\n98\n.5\n");
+TEST_F(SessionTest, ANumberIsJournaledAsTyped) {
+  run("1 A +098");
+  EXPECT_EQ(journaled(), "1\nA\n+098\n");
 }
 
 // A battle left halfway resumes: the journal is replayed silently, the question it stopped at
@@ -138,7 +138,7 @@ TEST_F(SessionTest, AnUnfinishedLastLineIsDroppedWithAWarning) {
 // the resume line says so, as the next status line will.
 TEST_F(SessionTest, TheResumeLineNamesTheTurnTheBattleStandsAt) {
   ASSERT_EQ(run("2 A 99 B 98 No No Yes No").status, 1);
-  const Transcript resumed = run("1 5 No", true);
+  const Transcript resumed = run("0 5 No", true);
   EXPECT_EQ(resumed.err.substr(0, resumed.err.find('\n') + 1),
             "atb-tracker: resumed " + atb::console::quoteWord(journal.string()) +
                 ": replayed 9 words; turn 2.\n");
@@ -157,25 +157,25 @@ TEST_F(SessionTest, UndoAfterResumingTakesBackTheJournalsWords) {
 // A typo at every kind of question, taken back: the journal is as if it had never been typed,
 // and it replays to the battle typed without it.
 TEST_F(SessionTest, UndoTakesBackATypoAtEveryQuestion) {
-  const std::string clean = "2 Vex 98 Kol 99 No Yes 3 Yes No No Yes 1 5 No";
+  const std::string clean = "2 Vex 98 Kol 99 No Yes 3 Yes No No Yes 0 5 No Yes";
   const struct {
     const char* where;
     std::string typed;
   } cases[] = {
-      {"unit count", "3 :undo 2 Vex 98 Kol 99 No Yes 3 Yes No No Yes 1 5 No"},
-      {"name", "2 Vexx :undo Vex 98 Kol 99 No Yes 3 Yes No No Yes 1 5 No"},
-      {"setup value", "2 Vex 89 :undo 98 Kol 99 No Yes 3 Yes No No Yes 1 5 No"},
-      {"taking action", "2 Vex 98 Kol 99 yes :undo No Yes 3 Yes No No Yes 1 5 No"},
-      {"saved action used", "2 Vex 98 Kol 99 No No :undo Yes 3 Yes No No Yes 1 5 No"},
-      {"newest value", "2 Vex 98 Kol 99 No Yes 30 :undo 3 Yes No No Yes 1 5 No"},
-      {"battle over", "2 Vex 98 Kol 99 No Yes 3 Yes No No No :undo Yes 1 5 No"},
-      {"held slot", "2 Vex 98 Kol 99 No Yes 3 Yes No No Yes 0 :undo 1 5 No"},
-      {"held value", "2 Vex 98 Kol 99 No Yes 3 Yes No No Yes 1 50 :undo 5 No"},
-      {"another held", "2 Vex 98 Kol 99 No Yes 3 Yes No No Yes 1 5 Yes :undo No"},
+      {"unit count", "3 :undo 2 Vex 98 Kol 99 No Yes 3 Yes No No Yes 0 5 No Yes"},
+      {"name", "2 Vexx :undo Vex 98 Kol 99 No Yes 3 Yes No No Yes 0 5 No Yes"},
+      {"setup value", "2 Vex 89 :undo 98 Kol 99 No Yes 3 Yes No No Yes 0 5 No Yes"},
+      {"taking action", "2 Vex 98 Kol 99 yes :undo No Yes 3 Yes No No Yes 0 5 No Yes"},
+      {"saved action used", "2 Vex 98 Kol 99 No No :undo Yes 3 Yes No No Yes 0 5 No Yes"},
+      {"newest value", "2 Vex 98 Kol 99 No Yes 30 :undo 3 Yes No No Yes 0 5 No Yes"},
+      {"battle over", "2 Vex 98 Kol 99 No Yes 3 Yes No No No :undo Yes 0 5 No Yes"},
+      {"held slot, by name", "2 Vex 98 Kol 99 No Yes 3 Yes No No Yes Kol :undo 0 5 No Yes"},
+      {"held value", "2 Vex 98 Kol 99 No Yes 3 Yes No No Yes 0 50 :undo 5 No Yes"},
+      {"another held", "2 Vex 98 Kol 99 No Yes 3 Yes No No Yes 0 5 Yes :undo No Yes"},
       {"at the first question, nothing to take back", ":undo " + clean},
-      {"several in a row", "2 Vex 98 Kol 99 No Yes 3 Yes No Nope Nah :undo :undo No Yes 1 5 No"},
+      {"several in a row", "2 Vex 98 Kol 99 No Yes 3 Yes No Yes 4 :undo :undo No Yes 0 5 No Yes"},
       {"across a turn end",
-       "2 Vex 98 Kol 99 No Yes 3 Yes No No No 1 5 No :undo :undo :undo :undo Yes 1 5 No Yes Yes "
+       "2 Vex 98 Kol 99 No Yes 3 Yes No No No 0 5 No :undo :undo :undo :undo Yes 0 5 No Yes Yes "
        "Yes Yes"},
   };
   const Transcript cleanRun = runInMemory(clean);
@@ -267,7 +267,7 @@ TEST_F(SessionTest, StatusLinesGoToStandardErrorOnly) {
   EXPECT_EQ(status.err,
             "atb-tracker: turn 1 · actions 1 of 2 · soonest: Vex 1, Kol 1\n"
             "atb-tracker: turn 1 · actions 2 of 2 · soonest: Kol 1, Vex 777 · holding an action: "
-            "Vex\n"
+            "Vex (slot 0)\n"
             "atb-tracker: turn 2 · actions 2 of 2 · soonest: Kol 1, Vex 5\n"
             "atb-tracker: turn 2 · actions 0 of 2 · soonest: Kol 1, Vex 5\n"
             "atb-tracker: the battle ends once this pass completes (1 slot to go).\n"
@@ -281,4 +281,206 @@ TEST_F(SessionTest, StatusNamesTheThreeSoonestInSlotOrder) {
             "atb-tracker: turn 1 · actions 1 of 5 · soonest: B 1, D 1, E 1");
 }
 
+// "Soonest" is the order of announcement from where the pass stands: Cass has just acted in
+// slot 0, so Aria and Bo, still ahead in this pass, come before it.
+TEST_F(SessionTest, StatusNamesUnitsInTheOrderTheyWillBeAnnounced) {
+  const Transcript status = run("3 Cass 99 Aria 99 Bo 100 Yes", true);
+  EXPECT_EQ(status.err.substr(0, status.err.find('\n')),
+            "atb-tracker: turn 1 · actions 1 of 3 · soonest: Aria 1, Bo 0, Cass 1");
+}
+
+// With standard output and standard error in one log, a status line comes after the report it
+// is about and before the question that follows, on resuming and after :undo as well.
+TEST_F(SessionTest, StatusLinesComeBeforeTheQuestionAfterResumingAndUndoing) {
+  const auto logOf = [this](const std::string& input) {
+    std::istringstream in(input);
+    std::ostringstream log;
+    atb::session::SessionOptions options;
+    options.journal = journal.string();
+    options.status = true;
+    static_cast<void>(
+        atb::session::runSession(options, in, log, log, atb::console::Flushing::beforeWaiting));
+    return log.str();
+  };
+  const std::string status = "atb-tracker: turn 1 · actions 1 of 2 · soonest: Vex 1, Kol 1\n";
+  const std::string question =
+      "Vex ATB is 0.Vex is the active unit. \n\nIs Vex taking action? Yes or No? \n\n";
+  const std::string banner = " ********************   --------------   ********************  \n\n";
+  const std::string fresh = logOf("2 Vex 98 Kol 99 Yes");
+  EXPECT_NE(fresh.find(banner + status + question), std::string::npos) << fresh;
+  const std::string resumed = logOf("");
+  EXPECT_NE(resumed.find(banner + status + question), std::string::npos) << resumed;
+  const std::string undone = logOf("No :undo");
+  EXPECT_NE(undone.rfind(banner + status + question), std::string::npos) << undone;
+}
+
 }  // namespace
+
+namespace {
+
+// What :help says for a question that wants `wanted`.
+std::string helpFor(const std::string& wanted) {
+  return "atb-tracker: this question wants " + wanted +
+         ".\n"
+         "atb-tracker: Yes and No may be typed as yes, y, no or n, in any case.\n"
+         "atb-tracker: commands: :roster lists the units, :help says what the question wants, "
+         ":undo takes back the last word, :quit stops (nothing is lost). A unit's name cannot "
+         "begin with \":\".\n";
+}
+
+// The standard output of a plain battle on `plain`, with the first `question` in it shown
+// `reshown` times more.
+std::string withQuestionAgain(const std::string& plainOut, const std::string& question,
+                              std::size_t reshown) {
+  std::string out = plainOut;
+  if (reshown > 0) {
+    const std::size_t at = out.find(question);
+    EXPECT_NE(at, std::string::npos) << question;
+    for (std::size_t i = 0; i < reshown && at != std::string::npos; ++i) {
+      out.insert(at, question);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+// At the table, every kind of question with a command, forgiving and refused answers, numbers
+// glued to other characters, and the turn end's guard. Each row gives what was typed, the words
+// of the same battle as a journal holds them, the question shown again after each refusal, and
+// standard error exactly ("JOURNAL" stands for the journal's quoted name, "RESUME" for the
+// command that goes on with it). Standard output is the plain battle's with that question shown
+// again; the journal holds exactly the plain words, and replays to the plain battle.
+TEST_F(SessionTest, AtTheTableALookIsNeverAnAnswer) {
+  const std::string battle = "2 Vex 98 Kol 99 Yes No No Yes 0 5 No Yes";
+  const std::string usedAtOnce = "1 Ash 99 No Yes 3 Yes Yes";
+  const std::string sameNames = "2 A 99 A 99 No No No No Yes 0 5 Yes 0 5 No";
+  const std::string askName = "Slot: 1 -------  Unit Name: ";
+  const std::string askValue = "ATB Value: \n\n";
+  const std::string askCount = "How many units on field? \n";
+  const std::string askAction = "Is Kol taking action? Yes or No? \n\n";
+  const std::string askUsed =
+      "Saved action confirmed. Will Saved Action be used this turn? Yes or No?\n\n";
+  const std::string askNewest = "What is their newest ATB Value?\n\n";
+  const std::string askOver = "Is battle over? Yes or No?\n\n";
+  const std::string askHeld =
+      "Saved action(s) confirmed. Which unit was holding action? Type their slot number.\n\n\n";
+  const std::string askHeldValue =
+      "Vex was holding their action. What is the unit's newest ATB Value?\n\n\n";
+  const std::string askAnother =
+      "Is there another unit with a Saved Action reserved? Yes or No?\n\n";
+  const struct {
+    const char* what;
+    std::string typed;
+    std::string plain;
+    std::string question;
+    std::size_t reshown;
+    std::string err;
+    int status;
+  } cases[] = {
+      {"help at the unit count", ":help " + battle, battle, askCount, 1,
+       helpFor("a whole number of 1 or more: how many units are on the field"), 0},
+      {"help at a name", "2 Vex 98 :help Kol 99 Yes No No Yes 0 5 No Yes", battle, askName, 1,
+       helpFor("a name, one word that does not begin with \":\", for the unit in slot 1"), 0},
+      {"help at a setup value", "2 Vex :help 98 Kol 99 Yes No No Yes 0 5 No Yes", battle, askValue,
+       1,
+       helpFor("a whole number: the unit's ATB value; the higher it is, the sooner the unit acts "
+               "(it counts down from 100 minus the value)"),
+       0},
+      {"help at taking action", "2 Vex 98 Kol 99 :help Yes No No Yes 0 5 No Yes", battle, askAction,
+       1, helpFor("Yes or No: whether Kol takes its action now (No saves it)"), 0},
+      {"help at a saved action", "2 Vex 98 Kol 99 Yes No :help No Yes 0 5 No Yes", battle, askUsed,
+       1,
+       helpFor("Yes or No: whether Vex uses its saved action this turn (No keeps it for the next "
+               "turn)"),
+       0},
+      {"help at a newest value", "1 Ash 99 No Yes :help 3 Yes Yes", usedAtOnce, askNewest, 1,
+       helpFor("a whole number: Ash's newest ATB value, its countdown as typed"), 0},
+      {"help at battle over", "2 Vex 98 Kol 99 Yes No No :help Yes 0 5 No Yes", battle, askOver, 1,
+       helpFor("Yes or No: whether the battle is over (it ends once this pass completes)"), 0},
+      {"help at the held slot", "2 Vex 98 Kol 99 Yes No No Yes :help 0 5 No Yes", battle, askHeld,
+       1, helpFor("the slot number or the name of a unit holding an action: Vex (slot 0)"), 0},
+      {"help at the held value", "2 Vex 98 Kol 99 Yes No No Yes 0 :help 5 No Yes", battle,
+       askHeldValue, 1, helpFor("a whole number: Vex's newest ATB value, its countdown as typed"),
+       0},
+      {"help at another held", "2 Vex 98 Kol 99 Yes No No Yes 0 5 :help No Yes", battle, askAnother,
+       1, helpFor("Yes or No: whether another unit holds a saved action"), 0},
+      {"roster at taking action", "2 Vex 98 Kol 99 :roster Yes No No Yes 0 5 No Yes", battle,
+       askAction, 1,
+       "atb-tracker: turn 1, actions 0 of 2, 2 units; the question is about Kol (slot 1):\n"
+       "atb-tracker:   slot 0: Vex, countdown 1\n"
+       "atb-tracker:   slot 1: Kol, countdown 0  <- the question is about this unit\n",
+       0},
+      {"roster at the held slot", "2 Vex 98 Kol 99 Yes No No Yes :roster 0 5 No Yes", battle,
+       askHeld, 1,
+       "atb-tracker: turn 2, actions 2 of 2, 2 units:\n"
+       "atb-tracker:   slot 0: Vex, countdown 777, holding an action\n"
+       "atb-tracker:   slot 1: Kol, countdown 1\n",
+       0},
+      {"unknown command", "2 Vex 98 Kol 99 Yes No No Yes 0 5 :bogus No Yes", battle, askAnother, 1,
+       "atb-tracker: unknown command \":bogus\"; commands: :roster lists the units, :help says "
+       "what the question wants, :undo takes back the last word, :quit stops (nothing is "
+       "lost).\n",
+       0},
+      {"quit", "2 Vex 98 :quit Kol 99", "2 Vex 98", askName, 0,
+       "atb-tracker: quit: the battle is kept in JOURNAL; to go on with it, type: RESUME\n", 1},
+      {"end of input", "2 Vex 98", "2 Vex 98", askName, 0,
+       "atb-tracker: input ended before the battle concluded; the battle is kept in JOURNAL; to "
+       "go on with it, type: RESUME\n",
+       1},
+      {"forgiving answers", "2 Vex 98 Kol 99 y NO n YES 0 5 nO Y", battle, askAction, 0, "", 0},
+      {"a refused answer", "2 Vex 98 Kol 99 Yes No No maybe Yes 0 5 No Yes", battle, askOver, 1,
+       "atb-tracker: \"maybe\" is neither Yes nor No; type Yes or No (y and n will do).\n", 0},
+      {"a glued number", "2 Vex 98x 98 Kol 99 Yes No No Yes 0 5 No Yes", battle, askValue, 1,
+       "atb-tracker: \"98x\" is not a whole number on its own; type the number alone, with a "
+       "blank after it.\n",
+       0},
+      {"a fraction", "1 Ash 99 No Yes 3.5 3 Yes Yes", usedAtOnce, askNewest, 1,
+       "atb-tracker: \"3.5\" is not a whole number on its own; type the number alone, with a "
+       "blank after it.\n",
+       0},
+      {"holder by name", "2 Vex 98 Kol 99 Yes No No Yes Vex 5 No Yes", battle, askHeld, 0, "", 0},
+      {"a slot not holding an action", "2 Vex 98 Kol 99 Yes No No Yes 1 0 5 No Yes", battle,
+       askHeld, 1,
+       "atb-tracker: slot 1 (Kol) is not holding an action; holding one: Vex (slot 0).\n", 0},
+      {"a name not holding an action", "2 Vex 98 Kol 99 Yes No No Yes Kol 0 5 No Yes", battle,
+       askHeld, 1,
+       "atb-tracker: no unit holding an action is named \"Kol\"; holding one: Vex (slot 0).\n", 0},
+      {"a name two holders share", "2 A 99 A 99 No No No No Yes A 0 5 Yes 0 5 No", sameNames,
+       askHeld, 1,
+       "atb-tracker: 2 units holding an action are named \"A\", in slots 0, 1; type the slot "
+       "number.\n",
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(journal);
+    const Transcript table = run(c.typed);
+    const Transcript plain = runInMemory(c.plain);
+    std::string err = c.err;
+    for (const auto& [name, value] :
+         {std::pair<std::string, std::string>{"JOURNAL", atb::console::quoteWord(journal.string())},
+          {"RESUME", "atb-tracker -j " + atb::console::quoteForShell(journal.string())}}) {
+      for (std::size_t at = err.find(name); at != std::string::npos; at = err.find(name)) {
+        err.replace(at, name.size(), value);
+      }
+    }
+    EXPECT_EQ(table.status, c.status);
+    EXPECT_EQ(table.err, err);
+    EXPECT_EQ(table.out, withQuestionAgain(plain.out, c.question, c.reshown));
+    EXPECT_EQ(journaled(), asJournal(c.plain));
+    EXPECT_EQ(runInMemory(journaled()).out, plain.out);
+  }
+}
+
+// Without a journal, a number glued to other characters is split as it always was, and a hint
+// says so; standard output is the plain dialogue's.
+TEST(GluedNumberTest, WithoutAJournalTheRestIsTheNextAnswer) {
+  const Transcript plain = runInMemory("1 Ash 99x Yes Yes");
+  EXPECT_EQ(plain.err,
+            "atb-tracker: took 99 as the number; what follows it without a blank is read as the "
+            "next answer.\n"
+            "atb-tracker: \"x\" is neither Yes nor No; answers are the exact words Yes or No (case "
+            "matters).\n");
+  EXPECT_EQ(plain.out, runInMemory("1 Ash 99 x Yes Yes").out);
+}

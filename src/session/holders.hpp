@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "battle/roster.hpp"
+
+namespace atb::session {
+
+// The units that kept an action for the next turn and were not yet named at a turn end, each
+// once, in the order they kept it. Units are told apart by their setup slot, which no ordering
+// changes, so two units of one name stay two.
+class Holders {
+ public:
+  void kept(const battle::Unit& unit);
+  void named(const battle::Unit& unit);
+  [[nodiscard]] bool empty() const { return units_.empty(); }
+  [[nodiscard]] bool holds(const battle::Unit& unit) const;
+  // Where each holder stands now, in the order they kept their actions: one pass over the roster.
+  [[nodiscard]] std::vector<std::size_t> slotsIn(const battle::Roster& roster) const;
+
+ private:
+  std::vector<std::int32_t> units_;
+};
+
+}  // namespace atb::session
