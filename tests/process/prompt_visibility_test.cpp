@@ -98,16 +98,30 @@ bool readUntil(int fd, std::string& seen, std::string_view wanted) {
   return true;
 }
 
+// Gives each answer only once its question shows; `seen` collects the output.
+void converse(int fromProgram, int toProgram, const std::vector<Exchange>& exchanges,
+              std::string& seen) {
+  for (const Exchange& exchange : exchanges) {
+    ASSERT_TRUE(readUntil(fromProgram, seen, exchange.question))
+        << "still waiting for: " << exchange.question << "\nafter: " << seen;
+    ASSERT_EQ(write(toProgram, exchange.answer.data(), exchange.answer.size()),
+              static_cast<ssize_t>(exchange.answer.size()));
+  }
+}
+
+// The journal's whole text.
+std::string journaled(const std::string& journal) {
+  std::ifstream file(journal);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
 // Plays the battle through `fromProgram`/`toProgram` and checks that every question showed
 // before its answer was given, and that the whole output is what the in-memory run prints.
 void playBattle(int fromProgram, int toProgram, Program& program) {
   std::string seen;
   std::string typed;
+  ASSERT_NO_FATAL_FAILURE(converse(fromProgram, toProgram, battle, seen));
   for (const Exchange& exchange : battle) {
-    ASSERT_TRUE(readUntil(fromProgram, seen, exchange.question))
-        << "still waiting for: " << exchange.question << "\nafter: " << seen;
-    ASSERT_EQ(write(toProgram, exchange.answer.data(), exchange.answer.size()),
-              static_cast<ssize_t>(exchange.answer.size()));
     typed += exchange.answer;
   }
   EXPECT_TRUE(readUntil(fromProgram, seen, "Battle has concluded.\n\n")) << seen;
@@ -175,19 +189,11 @@ TEST(PromptVisibilityTest, OnATerminalAJournaledBattleUndoesAndResumes) {
     ASSERT_TRUE(program.spawned());
     close(terminal);
     std::string seen;
-    for (const Exchange& exchange : *part) {
-      ASSERT_TRUE(readUntil(controller, seen, exchange.question))
-          << "still waiting for: " << exchange.question << "\nafter: " << seen;
-      ASSERT_EQ(write(controller, exchange.answer.data(), exchange.answer.size()),
-                static_cast<ssize_t>(exchange.answer.size()));
-    }
+    ASSERT_NO_FATAL_FAILURE(converse(controller, controller, *part, seen));
     close(controller);  // hangs up: the first run stops there, its journal kept
     EXPECT_EQ(program.wait(), part == &before ? 1 : 0);
   }
-  std::ifstream file(journal);
-  const std::string journaled{std::istreambuf_iterator<char>(file),
-                              std::istreambuf_iterator<char>()};
-  EXPECT_EQ(journaled, "2\nVex\n98\nKol\n99\nYes\nYes\nYes\nYes\n");
+  EXPECT_EQ(journaled(journal), "2\nVex\n98\nKol\n99\nYes\nYes\nYes\nYes\n");
   std::remove(journal.c_str());
 }
 
@@ -222,18 +228,10 @@ TEST(PromptVisibilityTest, OnATerminalALookAtTheTableIsNoAnswer) {
       {"Battle has concluded.\n\n", ""},
   };
   std::string seen;
-  for (const Exchange& exchange : exchanges) {
-    ASSERT_TRUE(readUntil(controller, seen, exchange.question))
-        << "still waiting for: " << exchange.question << "\nafter: " << seen;
-    ASSERT_EQ(write(controller, exchange.answer.data(), exchange.answer.size()),
-              static_cast<ssize_t>(exchange.answer.size()));
-  }
+  ASSERT_NO_FATAL_FAILURE(converse(controller, controller, exchanges, seen));
   close(controller);
   EXPECT_EQ(program.wait(), 0);
-  std::ifstream file(journal);
-  const std::string journaled{std::istreambuf_iterator<char>(file),
-                              std::istreambuf_iterator<char>()};
-  EXPECT_EQ(journaled, "2\nVex\n98\nKol\n99\nYes\nYes\nYes\nYes\n");
+  EXPECT_EQ(journaled(journal), "2\nVex\n98\nKol\n99\nYes\nYes\nYes\nYes\n");
   std::remove(journal.c_str());
 }
 
