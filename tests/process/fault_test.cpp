@@ -646,9 +646,11 @@ const Row rows[] = {
                     const std::string first = "2 Vex\n";
                     ASSERT_EQ(write(input->ends[1], first.data(), first.size()), 6);
                     // Wait for both words to be journaled, then take the file away.
-                    const auto deadline = std::chrono::steady_clock::now() + 20s;
-                    while (slurp(scratch.path("j.atb")) != "2\nVex\n" &&
-                           std::chrono::steady_clock::now() < deadline) {
+                    // (The deadline only turns a hang into a failure.)
+                    const auto deadline = std::chrono::steady_clock::now() + 120s;
+                    while (slurp(scratch.path("j.atb")) != "2\nVex\n") {
+                      ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+                          << "the first words never reached the journal";
                       std::this_thread::sleep_for(1ms);
                     }
                     std::remove(scratch.path("j.atb").c_str());
