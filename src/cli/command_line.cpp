@@ -44,8 +44,9 @@ Answers and numbers:
 
 Exit status:
   0  the battle concluded (or the help or version was written in full)
-  1  the battle did not conclude: the input ended, or a read error, a write
-     error or exhausted memory stopped it, each named on standard error
+  1  the battle did not conclude: the input ended or :quit was typed, or a
+     read error, a write error or exhausted memory stopped it, each named on
+     standard error; or the journal could not be used
   2  bad command line
 
 To leave before the battle concludes, end the input (Ctrl-D at a terminal): the
