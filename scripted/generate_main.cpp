@@ -16,7 +16,8 @@ bool parse(std::string_view text, Integer& value) {
 }
 
 int usage() {
-  std::cerr << "usage: atb-bench-gen UNITS TURN-ENDS [SEED] [--actions N] [--countdown C]\n";
+  std::cerr << "usage: atb-bench-gen UNITS TURN-ENDS [SEED] [--actions N] [--countdown C] "
+               "[--neither N]\n";
   return 2;
 }
 
@@ -27,13 +28,15 @@ int main(int argc, char** argv) {
   int positional = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if ((arg == "--actions" || arg == "--countdown") && i + 1 < argc) {
+    if ((arg == "--actions" || arg == "--countdown" || arg == "--neither") && i + 1 < argc) {
       const std::string_view value = argv[++i];
       bool ok = false;
       if (arg == "--actions") {
         ok = parse(value, plan.actions.emplace());
-      } else {
+      } else if (arg == "--countdown") {
         ok = parse(value, plan.countdown.emplace());
+      } else {
+        ok = parse(value, plan.neitherAnswers);
       }
       if (!ok) {
         return usage();

@@ -105,6 +105,10 @@ class Policy {
       if (plan_.actions && actionsAsked_ == *plan_.actions) {
         return std::nullopt;
       }
+      if (neitherGiven_ < plan_.neitherAnswers) {
+        ++neitherGiven_;
+        return "Maybe";
+      }
       ++actionsAsked_;
       // The question is a line of its own: "Is NAME taking action? ...".
       const std::size_t end = asked.size() - question.size();
@@ -164,6 +168,7 @@ class Policy {
   std::string settlingUnit_;
   std::deque<std::string> holding_;
   std::int64_t actionsAsked_ = 0;
+  std::int64_t neitherGiven_ = 0;
   std::int64_t turnEndsAsked_ = 0;
 };
 

@@ -22,6 +22,9 @@ struct BattlePlan {
   // 0: every unit takes its action, so rosters that differ only in their countdowns get the
   // very same questions in the same order.
   std::uint64_t declineOneIn = 8;
+  // The first this many times a unit is asked whether it takes its action, a word that is
+  // neither Yes nor No comes first: the unit stays due and is asked again a pass later.
+  std::int64_t neitherAnswers = 0;
 };
 
 // Plays the planned battle in-process against the tracker's own dialogue, answering each
