@@ -314,14 +314,18 @@ std::optional<int> JournaledBattle::playRound() {
   watch.reported = [this, &dialogue, status = watch.reported](const battle::BattleState& now,
                                                               std::size_t x) {
     turn_ = now.turnNumber;
-    dialogue.flush();
-    combat::tell(status, now, x);
+    if (status) {
+      dialogue.flush();
+      status(now, x);
+    }
   };
   watch.turnEnded = [this, &dialogue, status = watch.turnEnded](const battle::BattleState& now,
                                                                 std::size_t x) {
     turn_ = now.turnNumber;
-    dialogue.flush();
-    combat::tell(status, now, x);
+    if (status) {
+      dialogue.flush();
+      status(now, x);
+    }
   };
   console::Ending ending = combat::playBattle(dialogue, watch);
   state_ = nullptr;
