@@ -310,23 +310,19 @@ std::optional<int> JournaledBattle::playRound() {
     state_ = &now;
     combat::tell(status, now);
   };
-  // A status line follows the report it is about and comes before the question after it.
-  watch.reported = [this, &dialogue, status = watch.reported](const battle::BattleState& now,
-                                                              std::size_t x) {
-    turn_ = now.turnNumber;
-    if (status) {
-      dialogue.flush();
-      status(now, x);
-    }
+  // A report or a turn end: the turn it reached, and a status line that follows the report it
+  // is about and comes before the question after it.
+  const auto afterReport = [this, &dialogue](auto status) {
+    return [this, &dialogue, status](const battle::BattleState& now, std::size_t x) {
+      turn_ = now.turnNumber;
+      if (status) {
+        dialogue.flush();
+        status(now, x);
+      }
+    };
   };
-  watch.turnEnded = [this, &dialogue, status = watch.turnEnded](const battle::BattleState& now,
-                                                                std::size_t x) {
-    turn_ = now.turnNumber;
-    if (status) {
-      dialogue.flush();
-      status(now, x);
-    }
-  };
+  watch.reported = afterReport(watch.reported);
+  watch.turnEnded = afterReport(watch.turnEnded);
   console::Ending ending = combat::playBattle(dialogue, watch);
   state_ = nullptr;
 
