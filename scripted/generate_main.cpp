@@ -16,7 +16,7 @@ bool parse(std::string_view text, Integer& value) {
 }
 
 int usage() {
-  std::cerr << "usage: atb-bench-gen UNITS TURN-ENDS [SEED] [--actions N] [--countdown C] "
+  std::cerr << "usage: atb-bench-gen UNITS TURN-ENDS [SEED] [--actions N] [--countdown C[:D]] "
                "[--neither N]\n";
   return 2;
 }
@@ -34,7 +34,13 @@ int main(int argc, char** argv) {
       if (arg == "--actions") {
         ok = parse(value, plan.actions.emplace());
       } else if (arg == "--countdown") {
-        ok = parse(value, plan.countdown.emplace());
+        // C, or C:D for a countdown drawn from C to D.
+        const std::size_t colon = value.find(':');
+        ok = parse(value.substr(0, colon), plan.lowestCountdown) &&
+             parse(
+                 colon == std::string_view::npos ? value.substr(0, colon) : value.substr(colon + 1),
+                 plan.highestCountdown) &&
+             plan.lowestCountdown <= plan.highestCountdown;
       } else {
         ok = parse(value, plan.neitherAnswers);
       }

@@ -96,8 +96,13 @@ class Policy {
       return "Unit" + std::to_string(state_.roster.size());
     }
     if (asked.ends_with("ATB Value: \n\n")) {
-      const std::int32_t countdown =
-          plan_.countdown ? *plan_.countdown : static_cast<std::int32_t>(1 + random_.next() % 100);
+      // A range of one draws nothing, so the rest of the script stays as it was.
+      const std::int64_t span =
+          std::int64_t{plan_.highestCountdown} - std::int64_t{plan_.lowestCountdown} + 1;
+      const std::int64_t drawn =
+          span == 1 ? 0
+                    : static_cast<std::int64_t>(random_.next() % static_cast<std::uint64_t>(span));
+      const auto countdown = static_cast<std::int32_t>(plan_.lowestCountdown + drawn);
       return std::to_string(battle::defaultRoundSubtractor - countdown);
     }
     if (constexpr std::string_view question = " taking action? Yes or No? \n\n";

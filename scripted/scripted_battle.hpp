@@ -16,8 +16,10 @@ struct BattlePlan {
   std::int64_t turnEnds = 3;
   // When set, the input ends at the action-question after this many have been answered.
   std::optional<std::int64_t> actions;
-  // When set, every unit counts down from it; otherwise each from 1 to 100 at random.
-  std::optional<std::int32_t> countdown;
+  // Every unit counts down from a number drawn at random from this range (both ends included);
+  // from 1 to 100 unless set.
+  std::int32_t lowestCountdown = 1;
+  std::int32_t highestCountdown = 100;
   std::uint64_t seed = 1;
   // 0: every unit takes its action, so rosters that differ only in their countdowns get the
   // very same questions in the same order.
