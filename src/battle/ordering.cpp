@@ -1,7 +1,11 @@
 #include "battle/ordering.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <utility>
 #include <vector>
 
 namespace atb::battle {
@@ -16,42 +20,106 @@ constexpr auto goesFirst = [](const Unit& unit, const Unit& other) {
   return unit.unitATBVal() > other.unitATBVal();
 };
 
+// Past this many ordered runs the roster is sorted afresh rather than merged run by run: a
+// freshly typed roster, in no order at all. Between two orderings of a battle only a few units
+// change, and there are rarely more than three runs.
+constexpr std::size_t manyRuns = 8;
+
 // Merges the ordered neighbours [first, middle) and [middle, last). Units of the first run that
 // nothing in the second overtakes, and units of the second that overtake nothing, stay where they
 // are: after one unit's countdown changes, only the stretch it crosses moves.
 void mergeRuns(Slot first, Slot middle, Slot last) {
   first = std::upper_bound(first, middle, *middle, goesFirst);
   last = std::lower_bound(middle, last, *(middle - 1), goesFirst);
-  std::inplace_merge(first, middle, last, goesFirst);
+  if (middle - first == 1 || last - middle == 1) {
+    // One unit crosses the whole stretch: the usual case, a unit back at its base after acting.
+    // A rotation needs no buffer.
+    std::rotate(first, middle, last);
+  } else {
+    std::inplace_merge(first, middle, last, goesFirst);
+  }
+}
+
+// A unit's place as one number: its countdown, largest first, then its slot. Sorting these
+// small keys moves no unit until the order is known.
+std::uint64_t keyOf(const Unit& unit, std::size_t slot) {
+  const auto fromLargest = static_cast<std::uint32_t>(
+      std::int64_t{std::numeric_limits<std::int32_t>::max()} - unit.unitATBVal());
+  return (std::uint64_t{fromLargest} << 32U) | slot;
+}
+
+// Sorts the keys by their upper 32 bits, a byte at a time from the lowest; each pass keeps the
+// order of equal bytes, and the keys start in slot order, so ties stay in slot order. A byte
+// that is the same in every key (most of them, for countdowns near each other) costs one count.
+void sortKeys(std::vector<std::uint64_t>& keys) {
+  std::vector<std::uint64_t> sorted(keys.size());
+  for (unsigned shift = 32; shift < 64; shift += 8) {
+    std::array<std::size_t, 256> starts{};
+    for (const std::uint64_t key : keys) {
+      ++starts[(key >> shift) & 0xFFU];
+    }
+    if (std::ranges::find(starts, keys.size()) != starts.end()) {
+      continue;
+    }
+    std::size_t start = 0;
+    for (std::size_t& count : starts) {
+      start += std::exchange(count, start);
+    }
+    for (const std::uint64_t key : keys) {
+      sorted[starts[(key >> shift) & 0xFFU]++] = key;
+    }
+    keys.swap(sorted);
+  }
+}
+
+// Orders the roster by its keys, moving each unit once: slot j takes the unit from the slot
+// the j-th key names, following each cycle of that permutation.
+void sortFromScratch(Roster& roster) {
+  std::vector<std::uint64_t> keys(roster.size());
+  for (std::size_t j = 0; j < roster.size(); ++j) {
+    keys[j] = keyOf(roster[j], j);
+  }
+  sortKeys(keys);
+  const auto from = [&keys](std::size_t j) {
+    return static_cast<std::size_t>(keys[j] & 0xFFFFFFFFU);
+  };
+  for (std::size_t start = 0; start < roster.size(); ++start) {
+    if (from(start) == start) {
+      continue;
+    }
+    Unit carried = std::move(roster[start]);
+    std::size_t j = start;
+    for (std::size_t next = from(j); next != start; j = next, next = from(j)) {
+      roster[j] = std::move(roster[next]);
+      keys[j] = j;  // in place now
+    }
+    roster[j] = std::move(carried);
+    keys[j] = j;
+  }
 }
 
 }  // namespace
 
 void sortUnitsByATB(Roster& roster) {
-  // The roster as runs that are already in order. Between orderings only a few units change,
-  // so there are few runs, and merging them costs little more than finding them.
-  std::vector<std::size_t> runStarts{0};
-  for (std::size_t j = 1; j < roster.size(); ++j) {
-    if (goesFirst(roster[j], roster[j - 1])) {
-      runStarts.push_back(j);
-    }
-  }
-  runStarts.push_back(roster.size());
-
-  // Neighbouring runs merge pairwise until one is left: at most log2(runs) rounds over the
-  // roster, so O(n log n) even for a roster in reverse order.
+  // Each ordered run merges into the ordered stretch before it, left to right.
   const Slot begin = roster.begin();
   const auto at = [begin](std::size_t slot) { return begin + static_cast<std::ptrdiff_t>(slot); };
-  while (runStarts.size() > 2) {
-    std::vector<std::size_t> merged{0};
-    for (std::size_t i = 0; i + 2 < runStarts.size(); i += 2) {
-      mergeRuns(at(runStarts[i]), at(runStarts[i + 1]), at(runStarts[i + 2]));
-      merged.push_back(runStarts[i + 2]);
+  std::size_t runs = 1;
+  for (std::size_t start = 1; start < roster.size();) {
+    if (!goesFirst(roster[start], roster[start - 1])) {
+      ++start;
+      continue;
     }
-    if (merged.back() != runStarts.back()) {
-      merged.push_back(runStarts.back());
+    if (++runs > manyRuns) {
+      sortFromScratch(roster);
+      return;
     }
-    runStarts.swap(merged);
+    std::size_t end = start + 1;
+    while (end < roster.size() && !goesFirst(roster[end], roster[end - 1])) {
+      ++end;
+    }
+    mergeRuns(begin, at(start), at(end));
+    start = end;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <istream>
 #include <ostream>
 #include <utility>
@@ -26,11 +27,22 @@ Dialogue::Dialogue(std::istream& in, std::ostream& out, std::ostream& err, Flush
     : output_(out, flushing), input_(in, output_), err_(err) {}
 
 void Dialogue::say(std::initializer_list<Piece> pieces, LineEnds lineEnds) {
-  messageStart_ = output_.position();
+  // One message, one piece of room: sizes first, then the bytes.
+  std::size_t size = 0;
   for (const Piece& piece : pieces) {
-    output_.write(piece.text());
+    size += piece.text().size();
   }
-  output_.endLines(static_cast<std::size_t>(lineEnds));
+  sayFormatted(
+      size,
+      [pieces](char* at) {
+        for (const Piece& piece : pieces) {
+          const std::string_view text = piece.text();
+          std::memcpy(at, text.data(), text.size());
+          at += text.size();
+        }
+        return at;
+      },
+      lineEnds);
 }
 
 bool Dialogue::startRead() {

@@ -37,19 +37,6 @@ bool Input::refill() {
   return end_ > 0;
 }
 
-int Input::peek() {
-  if (position_ == end_ && !refill()) {
-    return -1;
-  }
-  return static_cast<unsigned char>(block_[position_]);
-}
-
-void Input::advance() {
-  if (position_ < end_) {
-    ++position_;
-  }
-}
-
 bool Input::skipWhiteSpace() {
   for (int next = peek(); next >= 0; next = peek()) {
     if (!isWhiteSpace(static_cast<unsigned char>(next))) {
@@ -66,12 +53,20 @@ bool Input::nextIsDigit() {
 }
 
 void Input::takeWordInto(std::string& word, std::size_t keep) {
-  for (int next = peek(); next >= 0 && !isWhiteSpace(static_cast<unsigned char>(next));
-       next = peek()) {
+  // A block at a time: the word's bytes in this block go in one append.
+  while (peek() >= 0) {
+    const char* const from = block_.get() + position_;
+    const char* const to = block_.get() + end_;
+    const char* const stop = std::find_if(
+        from, to, [](char byte) { return isWhiteSpace(static_cast<unsigned char>(byte)); });
+    const auto size = static_cast<std::size_t>(stop - from);
     if (word.size() < keep) {
-      word.push_back(static_cast<char>(next));
+      word.append(from, std::min(size, keep - word.size()));
     }
-    advance();
+    position_ += size;
+    if (stop != to) {
+      return;
+    }
   }
 }
 

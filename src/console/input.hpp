@@ -33,8 +33,17 @@ class Input {
   [[nodiscard]] bool skipWhiteSpace();
 
   // The byte at the read position, or -1 at the end of the input.
-  [[nodiscard]] int peek();
-  void advance();
+  [[nodiscard]] int peek() {
+    if (position_ == end_ && !refill()) {
+      return -1;
+    }
+    return static_cast<unsigned char>(block_[position_]);
+  }
+  void advance() {
+    if (position_ < end_) {
+      ++position_;
+    }
+  }
 
   [[nodiscard]] bool nextIsDigit();
 

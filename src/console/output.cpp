@@ -1,6 +1,5 @@
 #include "console/output.hpp"
 
-#include <cstring>
 #include <ostream>
 
 #include "console/stream_error.hpp"
@@ -10,12 +9,6 @@ namespace atb::console {
 Output::Output(std::ostream& out, Flushing flushing)
     : out_(out), flushing_(flushing), block_(std::make_unique_for_overwrite<char[]>(blockSize_)) {}
 
-void Output::write(std::string_view text) {
-  char* const at = room(text.size());
-  std::memcpy(at, text.data(), text.size());
-  commit(at + text.size(), 0);
-}
-
 char* Output::makeRoom(std::size_t size) {
   drain();
   if (size > blockSize_) {
@@ -23,15 +16,6 @@ char* Output::makeRoom(std::size_t size) {
     block_ = std::make_unique_for_overwrite<char[]>(blockSize_);
   }
   return block_.get();
-}
-
-void Output::endLines(std::size_t count) {
-  if (count == 0) {
-    return;
-  }
-  char* const at = room(count);
-  std::memset(at, '\n', count);
-  commit(at + count, count);
 }
 
 void Output::beforeRead() {

@@ -58,7 +58,6 @@ class Output {
  public:
   Output(std::ostream& out, Flushing flushing);
 
-  void write(std::string_view text);
   // Room for `size` bytes at the end of what is pending, for text formatted in place; `commit`
   // then takes what was formatted, up to `end`, `lineEnds` line ends included. For the readings
   // report, the hot path.
@@ -71,7 +70,6 @@ class Output {
       flush();
     }
   }
-  void endLines(std::size_t count);
   void beforeRead();
   void flush();
   // How many bytes were written so far, delivered or pending.
