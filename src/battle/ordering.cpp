@@ -31,10 +31,16 @@ constexpr std::size_t manyRuns = 8;
 void mergeRuns(Slot first, Slot middle, Slot last) {
   first = std::upper_bound(first, middle, *middle, goesFirst);
   last = std::lower_bound(middle, last, *(middle - 1), goesFirst);
-  if (middle - first == 1 || last - middle == 1) {
-    // One unit crosses the whole stretch: the usual case, a unit back at its base after acting.
-    // A rotation needs no buffer.
-    std::rotate(first, middle, last);
+  // One unit crossing the whole stretch is the usual case: a unit back at its base after
+  // acting. It is lifted out and the stretch shifts by one, a move per unit and no buffer.
+  if (middle - first == 1) {
+    Unit lifted = std::move(*first);
+    std::move(middle, last, first);
+    *(last - 1) = std::move(lifted);
+  } else if (last - middle == 1) {
+    Unit lifted = std::move(*middle);
+    std::move_backward(first, middle, last);
+    *first = std::move(lifted);
   } else {
     std::inplace_merge(first, middle, last, goesFirst);
   }

@@ -1,9 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <utility>
+#include <string_view>
 #include <vector>
+
+#include "battle/unit_name.hpp"
 
 namespace atb::battle {
 
@@ -11,13 +12,12 @@ namespace atb::battle {
 // current countdown changes during the battle.
 class Unit {
  public:
-  Unit(std::string name, std::int32_t countdown, std::int32_t setupSlot = 0)
-      : nameOfUnit_(std::move(name)),
-        unitATBVal_(countdown),
-        baseATBVal_(countdown),
-        setupSlot_(setupSlot) {}
+  Unit(std::string_view name, std::int32_t countdown, std::int32_t setupSlot = 0)
+      : unitATBVal_(countdown), baseATBVal_(countdown), setupSlot_(setupSlot), nameOfUnit_(name) {}
 
-  [[nodiscard]] const std::string& nameOfUnit() const { return nameOfUnit_; }
+  [[nodiscard]] std::string_view nameOfUnit() const { return nameOfUnit_.view(); }
+  // For the readings report: the name's bytes as kept inside the unit.
+  [[nodiscard]] const UnitName& name() const { return nameOfUnit_; }
   // The current ATB value: the countdown until the unit is due, not a reading typed at setup.
   [[nodiscard]] std::int32_t unitATBVal() const { return unitATBVal_; }
   [[nodiscard]] std::int32_t baseATBVal() const { return baseATBVal_; }
@@ -35,10 +35,10 @@ class Unit {
   [[nodiscard]] bool isDue() const { return unitATBVal_ <= 0; }
 
  private:
-  std::string nameOfUnit_;
   std::int32_t unitATBVal_;
   std::int32_t baseATBVal_;
   std::int32_t setupSlot_;
+  UnitName nameOfUnit_;
 };
 
 // Slot j of the roster is element j. A slot number is a position: ordering moves whole units

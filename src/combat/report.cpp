@@ -20,20 +20,16 @@ char* put(char* at, const char (&text)[Size]) {
   return at + Size - 1;
 }
 
-// A name: most are short, and two fixed-size copies that overlap cost less than a call.
-char* put(char* at, std::string_view text) {
-  const char* const from = text.data();
-  const std::size_t size = text.size();
-  if (size >= 8 && size <= 16) {
-    std::memcpy(at, from, 8);
-    std::memcpy(at + size - 8, from + size - 8, 8);
-  } else if (size >= 4 && size < 8) {
-    std::memcpy(at, from, 4);
-    std::memcpy(at + size - 4, from + size - 4, 4);
+// A name kept inside its unit is copied whole, as one fixed-size piece; the bytes after it are
+// written over by what follows.
+char* put(char* at, const battle::UnitName& name) {
+  const std::string_view text = name.view();
+  if (name.isInline()) {
+    std::memcpy(at, name.inlineBytes(), battle::UnitName::inlineSize);
   } else {
-    std::memcpy(at, from, size);
+    std::memcpy(at, text.data(), text.size());
   }
-  return at + size;
+  return at + text.size();
 }
 
 // Room for any 32-bit integer with its sign.
@@ -114,14 +110,14 @@ void printReadings(console::Dialogue& dialogue, const battle::Roster& roster) {
   dialogue.say({"Current Unit ATB Readings: "}, LineEnds::three);
   // One row per unit, formatted in place: with large rosters this is most of all output.
   // Every copy above may write past the text it copies, never past this room.
-  constexpr std::size_t fixedRoom = 64 + numberRoom + SlotText::room;
+  constexpr std::size_t fixedRoom = 64 + battle::UnitName::inlineSize + numberRoom + SlotText::room;
   SlotText slot;
   for (const battle::Unit& unit : roster) {
     dialogue.sayFormatted(
         fixedRoom + unit.nameOfUnit().size(),
         [&unit, &slot](char* at) {
           at = put(at, "Unit Name: ");
-          at = put(at, unit.nameOfUnit());
+          at = put(at, unit.name());
           at = put(at, ".  Current ATB Value: ");
           at = putValue(at, unit.unitATBVal());
           at = put(at, ".  Unit Number: ");

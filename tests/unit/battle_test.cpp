@@ -46,6 +46,33 @@ TEST(UnitTest, TicksStopBelowZero) {
   }
 }
 
+// Names kept inside the unit and names on the heap, on either side of the boundary, survive
+// every copy and move an ordering makes, and a moved-from unit can still be written over.
+TEST(UnitTest, NamesSurviveCopiesAndMoves) {
+  const std::string names[] = {"", "A", std::string(16, 'x'), std::string(17, 'y'),
+                               "Zo\xc3\xab " + std::string(100, 'z')};
+  for (const std::string& name : names) {
+    Unit unit(name, 5, 3);
+    Unit copied(unit);
+    EXPECT_EQ(copied.nameOfUnit(), name);
+    Unit moved(std::move(copied));
+    EXPECT_EQ(moved.nameOfUnit(), name);
+    copied = moved;  // a moved-from unit takes a copy
+    EXPECT_EQ(copied.nameOfUnit(), name);
+    for (const std::string& other : names) {
+      Unit target(other, 1);
+      target = std::move(moved);
+      EXPECT_EQ(target.nameOfUnit(), name) << "over " << other.size() << " bytes";
+      moved = target;
+      Unit& self = target;
+      target = self;
+      EXPECT_EQ(target.nameOfUnit(), name);
+    }
+    EXPECT_EQ(unit.nameOfUnit(), name);
+    EXPECT_EQ(unit.setupSlot(), 3);
+  }
+}
+
 TEST(BattleTest, ConcludesWithStatusZeroAfterTheFinalLine) {
   const Transcript run = runInMemory("1 Solo 100 Yes Yes");
   EXPECT_EQ(run.status, 0);

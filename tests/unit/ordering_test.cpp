@@ -36,7 +36,7 @@ Roster rosterOf(const std::vector<Entry>& entries) {
 std::vector<std::string> namesOf(const Roster& roster) {
   std::vector<std::string> names;
   for (const Unit& unit : roster) {
-    names.push_back(unit.nameOfUnit());
+    names.emplace_back(unit.nameOfUnit());
   }
   return names;
 }
@@ -116,7 +116,7 @@ struct Seen {
 std::vector<Seen> seenIn(const Roster& roster) {
   std::vector<Seen> seen;
   for (const Unit& unit : roster) {
-    seen.push_back({unit.nameOfUnit(), unit.unitATBVal(), unit.baseATBVal()});
+    seen.push_back({std::string(unit.nameOfUnit()), unit.unitATBVal(), unit.baseATBVal()});
   }
   return seen;
 }

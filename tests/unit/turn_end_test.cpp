@@ -80,7 +80,7 @@ TEST(TurnEndTest, OpensTheNextTurn) {
   // D got 45 and was ordered to the front; the others keep their order behind it.
   std::vector<std::string> names;
   for (const auto& unit : result.state.roster) {
-    names.push_back(unit.nameOfUnit());
+    names.emplace_back(unit.nameOfUnit());
   }
   EXPECT_EQ(names, (std::vector<std::string>{"D", "A", "B", "C"}));
   EXPECT_EQ(result.state.roster[0].unitATBVal(), 45);
