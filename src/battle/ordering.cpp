@@ -5,8 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <span>
 #include <utility>
-#include <vector>
 
 namespace atb::battle {
 
@@ -57,21 +58,27 @@ std::uint64_t keyOf(const Unit& unit, std::size_t slot) {
 // Sorts the keys by their upper 32 bits, a byte at a time from the lowest; each pass keeps the
 // order of equal bytes, and the keys start in slot order, so ties stay in slot order. A byte
 // that is the same in every key (most of them, for countdowns near each other) costs one count.
-void sortKeys(std::vector<std::uint64_t>& keys) {
-  std::vector<std::uint64_t> sorted(keys.size());
+// Neither array is filled with zeros first: every key is written before it is read.
+using Keys = std::unique_ptr<std::uint64_t[]>;
+
+void sortKeys(Keys& keys, std::size_t size) {
+  Keys sorted;
   for (unsigned shift = 32; shift < 64; shift += 8) {
     std::array<std::size_t, 256> starts{};
-    for (const std::uint64_t key : keys) {
+    for (const std::uint64_t key : std::span(keys.get(), size)) {
       ++starts[(key >> shift) & 0xFFU];
     }
-    if (std::ranges::find(starts, keys.size()) != starts.end()) {
+    if (std::ranges::find(starts, size) != starts.end()) {
       continue;
     }
     std::size_t start = 0;
     for (std::size_t& count : starts) {
       start += std::exchange(count, start);
     }
-    for (const std::uint64_t key : keys) {
+    if (!sorted) {
+      sorted = std::make_unique_for_overwrite<std::uint64_t[]>(size);
+    }
+    for (const std::uint64_t key : std::span(keys.get(), size)) {
       sorted[starts[(key >> shift) & 0xFFU]++] = key;
     }
     keys.swap(sorted);
@@ -81,11 +88,11 @@ void sortKeys(std::vector<std::uint64_t>& keys) {
 // Orders the roster by its keys, moving each unit once: slot j takes the unit from the slot
 // the j-th key names, following each cycle of that permutation.
 void sortFromScratch(Roster& roster) {
-  std::vector<std::uint64_t> keys(roster.size());
+  Keys keys = std::make_unique_for_overwrite<std::uint64_t[]>(roster.size());
   for (std::size_t j = 0; j < roster.size(); ++j) {
     keys[j] = keyOf(roster[j], j);
   }
-  sortKeys(keys);
+  sortKeys(keys, roster.size());
   const auto from = [&keys](std::size_t j) {
     return static_cast<std::size_t>(keys[j] & 0xFFFFFFFFU);
   };

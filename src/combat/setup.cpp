@@ -1,5 +1,7 @@
 #include "combat/setup.hpp"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -15,6 +17,8 @@ using console::LineEnds;
 namespace {
 
 constexpr std::int32_t largest = std::numeric_limits<std::int32_t>::max();
+// 8 MiB of units.
+constexpr std::int32_t reservedUnits = std::int32_t{1} << 18;
 // The lowest typed value whose countdown, 100 minus the value, still fits in 32 bits.
 constexpr std::int32_t lowestATBValue = battle::defaultRoundSubtractor - largest;
 
@@ -34,6 +38,9 @@ bool runSetup(console::Dialogue& dialogue, battle::BattleState& state, const Wat
   state.slotNumber = *count;
 
   // The roster grows as units are typed: the count alone may be far larger than what follows.
+  // Room for up to `reservedUnits` is reserved at once; it is address space only until units
+  // fill it, so a huge count costs nothing, and a roster of that size never moves as it grows.
+  state.roster.reserve(static_cast<std::size_t>(std::min(state.slotNumber, reservedUnits)));
   for (std::int32_t x = 0; x < state.slotNumber; ++x) {
     dialogue.say({"Slot: ", x, " -------  ", "Unit Name: "}, LineEnds::none);
     const auto slot = static_cast<std::size_t>(x);
