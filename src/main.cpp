@@ -25,6 +25,7 @@ int main(int argc, char* argv[]) {
     options.journal = std::string(*commandLine.journal);
   }
   options.status = commandLine.status;
+  options.statusInPlace = commandLine.status && atb::cli::errorIsOutput();
   return atb::session::runSession(options, streams.in, streams.out, streams.err,
                                   atb::cli::standardFlushing());
 }

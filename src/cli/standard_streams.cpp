@@ -28,6 +28,11 @@ bool inputIsOutput() {
   return input && input->regular && input == console::identityOf(STDOUT_FILENO);
 }
 
+bool errorIsOutput() {
+  const std::optional<console::FileIdentity> error = console::identityOf(STDERR_FILENO);
+  return error && error == console::identityOf(STDOUT_FILENO);
+}
+
 console::Flushing standardFlushing() {
   return console::isTerminal(STDOUT_FILENO) ? console::Flushing::everyLine
                                             : console::Flushing::beforeWaiting;

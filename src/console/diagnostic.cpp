@@ -30,4 +30,8 @@ void writeDiagnostic(std::ostream& err, std::string_view message) {
   err.flush();
 }
 
+void appendDiagnostic(std::string& text, std::string_view message) {
+  text.append(prefix).append(message).push_back('\n');
+}
+
 }  // namespace atb::console

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <string>
 #include <string_view>
 
 namespace atb::console {
@@ -9,5 +10,8 @@ namespace atb::console {
 // error stream in a single write, flushed at once so it shows beside the dialogue it is about.
 // A failure shows in the stream's state.
 void writeDiagnostic(std::ostream& err, std::string_view message);
+
+// The same line, appended to `text`, for lines that are written later in one piece.
+void appendDiagnostic(std::string& text, std::string_view message);
 
 }  // namespace atb::console

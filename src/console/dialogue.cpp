@@ -244,6 +244,12 @@ void Dialogue::diagnose(std::string_view message) {
   writeDiagnostic(err_, message);
 }
 
+void Dialogue::note(std::string_view message) {
+  std::string line;
+  appendDiagnostic(line, message);
+  output_.follow(err_, line);
+}
+
 void Dialogue::flush() { output_.flush(); }
 
 int Dialogue::finish(Ending ending, std::string_view cause) {

@@ -108,6 +108,10 @@ class Dialogue {
 
   // Flushes the dialogue first, so that a log holding both streams keeps their order.
   void diagnose(std::string_view message);
+  // A diagnostic that follows the dialogue without flushing it: written once what was said
+  // before it is delivered (see Output::follow), so a note after every report costs no write of
+  // its own, and still comes after that report and before any later diagnostic.
+  void note(std::string_view message);
   void flush();
 
   // Delivers what is pending, names on the error stream whatever kept the battle from

@@ -30,6 +30,23 @@ void Output::flush() {
     out_.flush();
     streamHoldsText_ = false;
   }
+  if (!following_.empty()) {
+    followingStream_->write(following_.data(), static_cast<std::streamsize>(following_.size()));
+    followingStream_->flush();
+    following_.clear();
+  }
+}
+
+void Output::follow(std::ostream& stream, std::string_view lines) {
+  if (followingStream_ != &stream && !following_.empty()) {
+    flush();
+  }
+  followingStream_ = &stream;
+  following_.append(lines);
+  // Kept no longer than a block's worth: what they follow goes first, then they do.
+  if (flushing_ == Flushing::everyLine || following_.size() >= blockSize) {
+    flush();
+  }
 }
 
 void Output::drain() {

@@ -71,7 +71,13 @@ class Output {
     }
   }
   void beforeRead();
+  // Delivers what is pending, then the lines that follow it.
   void flush();
+  // Lines for another stream that must come after what this output took before them (a status
+  // line after the report it is about) and before whatever that stream gets next: kept, and
+  // written in one piece right after this output is next flushed, or at once where every line
+  // is flushed as it ends.
+  void follow(std::ostream& stream, std::string_view lines);
   // How many bytes were written so far, delivered or pending.
   [[nodiscard]] std::uint64_t position() const { return drained_ + pending_; }
 
@@ -95,6 +101,8 @@ class Output {
   std::uint64_t drained_ = 0;
   // Text was handed to the stream since it was last flushed.
   bool streamHoldsText_ = false;
+  std::ostream* followingStream_ = nullptr;
+  std::string following_;
 };
 
 }  // namespace atb::console

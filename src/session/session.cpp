@@ -304,7 +304,10 @@ std::optional<int> JournaledBattle::playRound() {
     }
   });
 
-  combat::Watch watch = options_.status ? statusWatch(errors_) : combat::Watch{};
+  combat::Watch watch =
+      options_.status
+          ? statusWatch([this](std::string_view line) { console::writeDiagnostic(errors_, line); })
+          : combat::Watch{};
   table_.watch(watch);
   watch.started = [this, status = watch.started](const battle::BattleState& now) {
     state_ = &now;
@@ -386,7 +389,16 @@ int runSession(const SessionOptions& options, std::istream& in, std::ostream& ou
                std::ostream& err, console::Flushing flushing) {
   if (!options.journal) {
     console::Dialogue dialogue(in, out, err, flushing);
-    const combat::Watch watch = options.status ? statusWatch(err) : combat::Watch{};
+    const bool inPlace = options.statusInPlace;
+    const combat::Watch watch = options.status
+                                    ? statusWatch([&dialogue, inPlace](std::string_view line) {
+                                        if (inPlace) {
+                                          dialogue.diagnose(line);
+                                        } else {
+                                          dialogue.note(line);
+                                        }
+                                      })
+                                    : combat::Watch{};
     return dialogue.finish(combat::playBattle(dialogue, watch));
   }
   JournaledBattle battle(options, in, out, err, flushing);

@@ -15,6 +15,10 @@ struct SessionOptions {
   std::optional<std::string> journal;
   // A status line on the error stream after every readings report.
   bool status = false;
+  // The error stream shares its file with the output: each status line is written in its place
+  // in the dialogue, which is flushed first. Otherwise status lines follow the dialogue as it is
+  // flushed, without a write of their own.
+  bool statusInPlace = false;
 };
 
 // The word that takes back the last journaled word, with a journal.

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "combat/answer.hpp"
-#include "console/diagnostic.hpp"
 #include "console/quote.hpp"
 #include "session/holders.hpp"
 
@@ -61,11 +60,11 @@ std::string statusLine(const battle::BattleState& state, std::size_t x, const Ho
 
 }  // namespace
 
-combat::Watch statusWatch(std::ostream& err) {
+combat::Watch statusWatch(ShowLine show) {
   auto holders = std::make_shared<Holders>();
   combat::Watch watch;
-  watch.reported = [&err, holders](const battle::BattleState& state, std::size_t x) {
-    console::writeDiagnostic(err, statusLine(state, x, *holders));
+  watch.reported = [show, holders](const battle::BattleState& state, std::size_t x) {
+    show(statusLine(state, x, *holders));
   };
   watch.actionKept = [holders](const battle::BattleState& state, std::size_t x) {
     holders->kept(state.roster[x]);
@@ -73,13 +72,12 @@ combat::Watch statusWatch(std::ostream& err) {
   watch.holderNamed = [holders](const battle::BattleState& state, std::size_t x) {
     holders->named(state.roster[x]);
   };
-  watch.turnEnded = [&err, holders](const battle::BattleState& state, std::size_t x) {
-    console::writeDiagnostic(err, statusLine(state, x, *holders));
+  watch.turnEnded = [show, holders](const battle::BattleState& state, std::size_t x) {
+    show(statusLine(state, x, *holders));
     if (combat::isYes(state.battleOver) && x + 1 < state.roster.size()) {
       const std::size_t left = state.roster.size() - x - 1;
-      console::writeDiagnostic(err, "the battle ends once this pass completes (" +
-                                        std::to_string(left) + (left == 1 ? " slot" : " slots") +
-                                        " to go).");
+      show("the battle ends once this pass completes (" + std::to_string(left) +
+           (left == 1 ? " slot" : " slots") + " to go).");
     }
   };
   return watch;

@@ -249,3 +249,83 @@ TEST(PromptVisibilityTest, OnPipesEachPromptShowsBeforeTheAnswer) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr std::string_view reportEnd =
+    " ********************   --------------   ********************  \n\n";
+
+// Standard output and error on one pipe, as `2>&1 | ...` gives them: every status line stands
+// right after the report it is about, even though the dialogue goes out in blocks.
+TEST(StatusPlacementTest, OnOnePipeEachStatusLineFollowsItsReport) {
+  int input[2];
+  int output[2];
+  ASSERT_EQ(pipe(input), 0);
+  ASSERT_EQ(pipe(output), 0);
+  Program program(input[0], output[1], {"--status"}, output[1]);
+  ASSERT_TRUE(program.spawned());
+  close(input[0]);
+  close(output[1]);
+  const std::string typed = "3 Vex 98 Kol 99 Ria 97 Yes No No Yes Yes 0 5 No Yes Yes\n";
+  ASSERT_EQ(write(input[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  close(input[1]);
+  std::string log;
+  char bytes[4096];
+  for (ssize_t got = 0; (got = read(output[0], bytes, sizeof bytes)) > 0;) {
+    log.append(bytes, static_cast<std::size_t>(got));
+  }
+  close(output[0]);
+  EXPECT_EQ(program.wait(), 0);
+
+  const std::string plain = atb::testing::runInMemory(typed).out;
+  std::size_t statusLines = 0;
+  std::string withoutStatus;
+  for (std::size_t at = 0; at < log.size();) {
+    const std::size_t end = std::min(log.find('\n', at), log.size() - 1) + 1;
+    const std::string_view line(log.data() + at, end - at);
+    if (line.starts_with("atb-tracker: ")) {
+      ++statusLines;
+      EXPECT_TRUE(std::string_view(withoutStatus).ends_with(reportEnd) ||
+                  line.starts_with("atb-tracker: the battle ends once"))
+          << "status line " << statusLines << " does not follow a report:\n"
+          << withoutStatus.substr(withoutStatus.size() -
+                                  std::min<std::size_t>(200, withoutStatus.size()));
+    } else {
+      withoutStatus += line;
+    }
+    at = end;
+  }
+  EXPECT_GE(statusLines, 6U);
+  EXPECT_EQ(withoutStatus, plain);
+}
+
+// Standard output and error on pipes of their own: a status line may wait for the dialogue's
+// next flush, but never past the moment the program waits for an answer.
+TEST(StatusPlacementTest, OnSeparatePipesAStatusLineShowsBeforeTheNextAnswerIsAwaited) {
+  int input[2];
+  int output[2];
+  int error[2];
+  ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);  // the program must not hold its own input open
+  ASSERT_EQ(pipe2(output, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(error, O_CLOEXEC), 0);
+  Program program(input[0], output[1], {"--status"}, error[1]);
+  ASSERT_TRUE(program.spawned());
+  close(input[0]);
+  close(output[1]);
+  close(error[1]);
+  std::string seen;
+  std::string errors;
+  // Up to Kol's action: its report is out once Vex is asked, and so is its status line.
+  const std::vector<Exchange> first(battle.begin(), battle.begin() + 6);
+  ASSERT_NO_FATAL_FAILURE(converse(output[0], input[1], first, seen));
+  ASSERT_TRUE(readUntil(output[0], seen, battle[6].question)) << seen;
+  EXPECT_TRUE(
+      readUntil(error[0], errors, "atb-tracker: turn 1 · actions 1 of 2 · soonest: Vex 1, Kol 1\n"))
+      << errors;
+  close(input[1]);
+  EXPECT_EQ(program.wait(), 1);
+  close(output[0]);
+  close(error[0]);
+}
+
+}  // namespace

@@ -274,6 +274,50 @@ TEST_F(SessionTest, StatusLinesGoToStandardErrorOnly) {
             "atb-tracker: turn 2 · actions 1 of 2 · soonest: Kol 1, Vex 5\n");
 }
 
+// Without a journal, a status line waits for the dialogue's next flush, yet never falls behind
+// a diagnostic that comes after it; when both streams share one log, it is written in its place.
+TEST(PlainStatusTest, StatusLinesKeepTheirPlace) {
+  const std::string statusLine = "atb-tracker: turn 1 · actions 1 of 2 · soonest: Vex 1, Kol 1\n";
+  const std::string hint =
+      "atb-tracker: \"Maybe\" is neither Yes nor No; answers are the exact words Yes or No "
+      "(case matters).\n";
+  const std::string ended = "atb-tracker: input ended before the battle concluded.\n";
+  const std::string input = "2 Vex 98 Kol 99 Yes Maybe";
+  const std::string plain = runInMemory(input).out;
+  const std::string reportEnd =
+      " ********************   --------------   ********************  \n\n";
+  for (const bool inPlace : {false, true}) {
+    atb::session::SessionOptions options;
+    options.status = true;
+    options.statusInPlace = inPlace;
+    std::istringstream in(input);
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(
+        atb::session::runSession(options, in, out, err, atb::console::Flushing::beforeWaiting), 1);
+    EXPECT_EQ(out.str(), plain);
+    EXPECT_EQ(err.str(), statusLine + hint + ended) << inPlace;
+
+    // One log for both streams.
+    std::istringstream again(input);
+    std::ostringstream log;
+    ASSERT_EQ(
+        atb::session::runSession(options, again, log, log, atb::console::Flushing::beforeWaiting),
+        1);
+    const std::size_t firstReportEnd =
+        plain.find(reportEnd, plain.find("Current Unit ATB Readings")) + reportEnd.size();
+    const std::size_t at = log.str().find(statusLine);
+    if (inPlace) {
+      EXPECT_EQ(at, firstReportEnd) << log.str();
+    } else {
+      // Held until the dialogue is flushed, here for the hint: after the question it answers.
+      const std::string question = "Is Vex taking action? Yes or No? \n\n";
+      EXPECT_EQ(at, plain.find(question) + question.size()) << log.str();
+    }
+    EXPECT_GT(log.str().find(hint), at);
+  }
+}
+
 // The three lowest countdowns, the earlier slot first among equals.
 TEST_F(SessionTest, StatusNamesTheThreeSoonestInSlotOrder) {
   const Transcript status = run("5 A 97 B 98 C 96 D 98 E 99 Yes", true);
