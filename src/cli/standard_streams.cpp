@@ -30,7 +30,8 @@ bool inputIsOutput() {
 
 bool errorIsOutput() {
   const std::optional<console::FileIdentity> error = console::identityOf(STDERR_FILENO);
-  return error && error == console::identityOf(STDOUT_FILENO);
+  // A terminal flushes every line anyway, and /dev/null keeps no order to get wrong.
+  return error && !error->special && error == console::identityOf(STDOUT_FILENO);
 }
 
 console::Flushing standardFlushing() {

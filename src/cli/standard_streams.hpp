@@ -20,7 +20,7 @@ struct StandardStreams {
 // questions back as answers and grow the file without end.
 [[nodiscard]] bool inputIsOutput();
 
-// Standard output and standard error go to the same file, pipe or terminal: one log holds both,
+// Standard output and standard error go to the same file or pipe: one log holds both,
 // and a line on either shows in the order it was written only if the other is flushed first.
 [[nodiscard]] bool errorIsOutput();
 

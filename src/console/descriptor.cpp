@@ -20,7 +20,8 @@ constexpr int appending = O_RDWR | O_APPEND | O_CLOEXEC | O_NOCTTY;
 
 FileIdentity identityFrom(const struct stat& file) {
   return {static_cast<std::uint64_t>(file.st_dev), static_cast<std::uint64_t>(file.st_ino),
-          S_ISREG(file.st_mode), S_ISDIR(file.st_mode)};
+          S_ISREG(file.st_mode), S_ISDIR(file.st_mode),
+          S_ISCHR(file.st_mode) || S_ISBLK(file.st_mode)};
 }
 
 // After a call failed with `error`: 0 when it is worth trying again (it was interrupted, or

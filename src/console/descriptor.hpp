@@ -16,6 +16,8 @@ struct FileIdentity {
   std::uint64_t inode = 0;
   bool regular = false;
   bool directory = false;
+  // A terminal, /dev/null and the like.
+  bool special = false;
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 [[nodiscard]] std::optional<FileIdentity> identityOf(int descriptor);

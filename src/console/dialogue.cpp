@@ -245,9 +245,7 @@ void Dialogue::diagnose(std::string_view message) {
 }
 
 void Dialogue::note(std::string_view message) {
-  std::string line;
-  appendDiagnostic(line, message);
-  output_.follow(err_, line);
+  output_.follow(err_, [message](std::string& lines) { appendDiagnostic(lines, message); });
 }
 
 void Dialogue::flush() { output_.flush(); }

@@ -37,18 +37,6 @@ void Output::flush() {
   }
 }
 
-void Output::follow(std::ostream& stream, std::string_view lines) {
-  if (followingStream_ != &stream && !following_.empty()) {
-    flush();
-  }
-  followingStream_ = &stream;
-  following_.append(lines);
-  // Kept no longer than a block's worth: what they follow goes first, then they do.
-  if (flushing_ == Flushing::everyLine || following_.size() >= blockSize) {
-    flush();
-  }
-}
-
 void Output::drain() {
   if (pending_ > 0) {
     // A failed stream takes nothing more; writing to it again would only repeat the failure.

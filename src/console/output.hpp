@@ -77,7 +77,19 @@ class Output {
   // line after the report it is about) and before whatever that stream gets next: kept, and
   // written in one piece right after this output is next flushed, or at once where every line
   // is flushed as it ends.
-  void follow(std::ostream& stream, std::string_view lines);
+  // `append(text)` appends them to what is kept.
+  template <typename Append>
+  void follow(std::ostream& stream, Append append) {
+    if (followingStream_ != &stream) {
+      flush();
+      followingStream_ = &stream;
+    }
+    append(following_);
+    // Kept no longer than a block's worth: what they follow goes first, then they do.
+    if (flushing_ == Flushing::everyLine || following_.size() >= blockSize) {
+      flush();
+    }
+  }
   // How many bytes were written so far, delivered or pending.
   [[nodiscard]] std::uint64_t position() const { return drained_ + pending_; }
 

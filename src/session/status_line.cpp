@@ -1,6 +1,8 @@
 #include "session/status_line.hpp"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -25,34 +27,55 @@ std::int64_t duePass(const battle::Unit& unit, std::size_t j, std::size_t x) {
   return ticks - 1 + (j > x ? 0 : 1);
 }
 
+template <typename Integer>
+void appendNumber(std::string& line, Integer value) {
+  std::array<char, 24> digits{};
+  const char* const end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+  line.append(digits.data(), static_cast<std::size_t>(end - digits.data()));
+}
+
 std::string statusLine(const battle::BattleState& state, std::size_t x, const Holders& holders) {
-  std::string line = "turn " + std::to_string(state.turnNumber) + " · actions " +
-                     std::to_string(state.opportunityCount) + " of " +
-                     std::to_string(state.slotNumber) + " · soonest: ";
+  std::string line;
+  line.reserve(160);
+  line += "turn ";
+  appendNumber(line, state.turnNumber);
+  line += " · actions ";
+  appendNumber(line, state.opportunityCount);
+  line += " of ";
+  appendNumber(line, state.slotNumber);
+  line += " · soonest: ";
   // The units in the order they will be announced: by the pass they come due in, then by slot.
-  // One pass over the roster, however many units.
-  std::vector<std::pair<std::int64_t, std::size_t>> soonest;
+  // One pass over the roster, however many units, keeping the first few in order.
+  using Due = std::pair<std::int64_t, std::size_t>;
+  std::array<Due, soonestShown> soonest{};
+  std::size_t shown = 0;
   for (std::size_t j = 0; j < state.roster.size(); ++j) {
-    const std::pair<std::int64_t, std::size_t> due{duePass(state.roster[j], j, x), j};
-    const auto at = std::upper_bound(soonest.begin(), soonest.end(), due);
-    if (at - soonest.begin() < static_cast<std::ptrdiff_t>(soonestShown)) {
-      soonest.insert(at, due);
-      if (soonest.size() > soonestShown) {
-        soonest.pop_back();
-      }
+    const Due due{duePass(state.roster[j], j, x), j};
+    if (shown == soonestShown && !(due < soonest[shown - 1])) {
+      continue;
     }
+    std::size_t at = shown == soonestShown ? shown - 1 : shown++;
+    for (; at > 0 && due < soonest[at - 1]; --at) {
+      soonest[at] = soonest[at - 1];
+    }
+    soonest[at] = due;
   }
-  for (std::size_t i = 0; i < soonest.size(); ++i) {
+  for (std::size_t i = 0; i < shown; ++i) {
     const battle::Unit& unit = state.roster[soonest[i].second];
-    line += (i > 0 ? ", " : "") + console::escapeWord(unit.nameOfUnit()) + " " +
-            std::to_string(unit.unitATBVal());
+    line += i > 0 ? ", " : "";
+    line += console::escapeWord(unit.nameOfUnit());
+    line += ' ';
+    appendNumber(line, unit.unitATBVal());
   }
   if (!holders.empty()) {
     line += " · holding an action: ";
     const std::vector<std::size_t> slots = holders.slotsIn(state.roster);
     for (std::size_t i = 0; i < slots.size(); ++i) {
-      line += (i > 0 ? ", " : "") + console::escapeWord(state.roster[slots[i]].nameOfUnit()) +
-              " (slot " + std::to_string(slots[i]) + ")";
+      line += i > 0 ? ", " : "";
+      line += console::escapeWord(state.roster[slots[i]].nameOfUnit());
+      line += " (slot ";
+      appendNumber(line, slots[i]);
+      line += ')';
     }
   }
   return line;
