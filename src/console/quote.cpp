@@ -27,7 +27,7 @@ void appendEscaped(std::string& quoted, unsigned char byte) {
 
 }  // namespace
 
-std::string escapeWord(std::string_view word) {
+void appendEscapedWord(std::string& to, std::string_view word) {
   std::string_view shown = word.substr(0, quotedBytes);
   if (shown.size() < word.size()) {
     // Cut before the character that the limit splits, not inside it.
@@ -39,13 +39,17 @@ std::string escapeWord(std::string_view word) {
       shown = shown.substr(0, end);
     }
   }
-  std::string escaped;
   for (const char byte : shown) {
-    appendEscaped(escaped, static_cast<unsigned char>(byte));
+    appendEscaped(to, static_cast<unsigned char>(byte));
   }
   if (shown.size() < word.size()) {
-    escaped += "…";
+    to += "…";
   }
+}
+
+std::string escapeWord(std::string_view word) {
+  std::string escaped;
+  appendEscapedWord(escaped, word);
   return escaped;
 }
 

@@ -18,6 +18,8 @@ inline constexpr std::size_t keptForQuoting = quotedBytes + 1;
 [[nodiscard]] std::string quoteWord(std::string_view word);
 // The word as quoteWord shows it, without the quotes around it: for a name in a line of its own.
 [[nodiscard]] std::string escapeWord(std::string_view word);
+// escapeWord, appended to `to`.
+void appendEscapedWord(std::string& to, std::string_view word);
 
 // The word as a POSIX shell takes it: as it is when it holds nothing the shell would read
 // otherwise, in single quotes when it does; empty for a word with control bytes, which is

@@ -5,23 +5,36 @@
 namespace atb::session {
 
 void Holders::kept(const battle::Unit& unit) {
-  if (!holds(unit)) {
-    units_.push_back(unit.setupSlot());
+  if (holds(unit)) {
+    return;
+  }
+  const auto s = static_cast<std::size_t>(unit.setupSlot());
+  if (s >= places_.size()) {
+    places_.resize(s + 1);
+  }
+  units_.push_back(unit.setupSlot());
+  places_[s] = units_.size();
+}
+
+void Holders::named(const battle::Unit& unit) {
+  const std::size_t place = placeOf(unit.setupSlot());
+  if (place == 0) {
+    return;
+  }
+  units_.erase(units_.begin() + static_cast<std::ptrdiff_t>(place - 1));
+  places_[static_cast<std::size_t>(unit.setupSlot())] = 0;
+  for (std::size_t i = place - 1; i < units_.size(); ++i) {
+    places_[static_cast<std::size_t>(units_[i])] = i + 1;
   }
 }
 
-void Holders::named(const battle::Unit& unit) { std::erase(units_, unit.setupSlot()); }
-
-bool Holders::holds(const battle::Unit& unit) const {
-  return std::find(units_.begin(), units_.end(), unit.setupSlot()) != units_.end();
-}
+bool Holders::holds(const battle::Unit& unit) const { return placeOf(unit.setupSlot()) != 0; }
 
 std::vector<std::size_t> Holders::slotsIn(const battle::Roster& roster) const {
   std::vector<std::size_t> slots(units_.size());
   for (std::size_t j = 0; j < roster.size() && !units_.empty(); ++j) {
-    if (const auto held = std::find(units_.begin(), units_.end(), roster[j].setupSlot());
-        held != units_.end()) {
-      slots[static_cast<std::size_t>(held - units_.begin())] = j;
+    if (const std::size_t place = placeOf(roster[j].setupSlot()); place != 0) {
+      slots[place - 1] = j;
     }
   }
   return slots;

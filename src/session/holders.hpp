@@ -21,7 +21,15 @@ class Holders {
   [[nodiscard]] std::vector<std::size_t> slotsIn(const battle::Roster& roster) const;
 
  private:
+  // Where the unit of setup slot s is in units_, plus one; 0 (or beyond the end) when it holds
+  // nothing. A report looks up every unit of the roster here.
+  [[nodiscard]] std::size_t placeOf(std::int32_t setupSlot) const {
+    const auto s = static_cast<std::size_t>(setupSlot);
+    return s < places_.size() ? places_[s] : 0;
+  }
+
   std::vector<std::int32_t> units_;
+  std::vector<std::size_t> places_;
 };
 
 }  // namespace atb::session

@@ -46,24 +46,26 @@ std::string statusLine(const battle::BattleState& state, std::size_t x, const Ho
   line += " · soonest: ";
   // The units in the order they will be announced: by the pass they come due in, then by slot.
   // One pass over the roster, however many units, keeping the first few in order.
-  using Due = std::pair<std::int64_t, std::size_t>;
-  std::array<Due, soonestShown> soonest{};
+  // A unit's place in that order as one number: the pass it comes due in, then its slot.
+  std::array<std::uint64_t, soonestShown> soonest{};
   std::size_t shown = 0;
-  for (std::size_t j = 0; j < state.roster.size(); ++j) {
-    const Due due{duePass(state.roster[j], j, x), j};
-    if (shown == soonestShown && !(due < soonest[shown - 1])) {
-      continue;
+  const auto consider = [&soonest, &shown](std::uint64_t due) {
+    if (shown == soonestShown && due >= soonest[shown - 1]) {
+      return;
     }
     std::size_t at = shown == soonestShown ? shown - 1 : shown++;
     for (; at > 0 && due < soonest[at - 1]; --at) {
       soonest[at] = soonest[at - 1];
     }
     soonest[at] = due;
+  };
+  for (std::size_t j = 0; j < state.roster.size(); ++j) {
+    consider((static_cast<std::uint64_t>(duePass(state.roster[j], j, x)) << 32U) | j);
   }
   for (std::size_t i = 0; i < shown; ++i) {
-    const battle::Unit& unit = state.roster[soonest[i].second];
+    const battle::Unit& unit = state.roster[soonest[i] & 0xFFFFFFFFU];
     line += i > 0 ? ", " : "";
-    line += console::escapeWord(unit.nameOfUnit());
+    console::appendEscapedWord(line, unit.nameOfUnit());
     line += ' ';
     appendNumber(line, unit.unitATBVal());
   }
@@ -72,7 +74,7 @@ std::string statusLine(const battle::BattleState& state, std::size_t x, const Ho
     const std::vector<std::size_t> slots = holders.slotsIn(state.roster);
     for (std::size_t i = 0; i < slots.size(); ++i) {
       line += i > 0 ? ", " : "";
-      line += console::escapeWord(state.roster[slots[i]].nameOfUnit());
+      console::appendEscapedWord(line, state.roster[slots[i]].nameOfUnit());
       line += " (slot ";
       appendNumber(line, slots[i]);
       line += ')';
