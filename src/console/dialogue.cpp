@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <istream>
 #include <ostream>
 #include <utility>
@@ -36,9 +35,7 @@ void Dialogue::say(std::initializer_list<Piece> pieces, LineEnds lineEnds) {
       size,
       [pieces](char* at) {
         for (const Piece& piece : pieces) {
-          const std::string_view text = piece.text();
-          std::memcpy(at, text.data(), text.size());
-          at += text.size();
+          at = copyText(at, piece.text());
         }
         return at;
       },

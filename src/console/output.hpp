@@ -5,6 +5,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -43,6 +44,30 @@ class Piece {
   std::size_t length_ = 0;
   bool isNumber_ = false;
 };
+
+// Copies `text` to `to` and returns its end. Most pieces of a message are short: fixed-size
+// copies that overlap cost less than a call to memcpy.
+inline char* copyText(char* to, std::string_view text) {
+  const char* const from = text.data();
+  const std::size_t size = text.size();
+  if (size >= 16 && size <= 32) {
+    std::memcpy(to, from, 16);
+    std::memcpy(to + size - 16, from + size - 16, 16);
+  } else if (size >= 8 && size < 16) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + size - 8, from + size - 8, 8);
+  } else if (size >= 4 && size < 8) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + size - 4, from + size - 4, 4);
+  } else if (size < 4) {
+    for (std::size_t i = 0; i < size; ++i) {
+      to[i] = from[i];
+    }
+  } else {
+    std::memcpy(to, from, size);
+  }
+  return to + size;
+}
 
 // How many line ends follow a message: each message of the dialogue has its fixed number.
 enum class LineEnds : std::size_t { none, one, two, three };
