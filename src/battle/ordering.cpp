@@ -36,11 +36,13 @@ void mergeRuns(Slot first, Slot middle, Slot last) {
   // acting. It is lifted out and the stretch shifts by one, a move per unit and no buffer.
   if (middle - first == 1) {
     Unit lifted = std::move(*first);
-    std::move(middle, last, first);
+    const Slot to = first;
+    std::move(middle, last, to);
     *(last - 1) = std::move(lifted);
   } else if (last - middle == 1) {
     Unit lifted = std::move(*middle);
-    std::move_backward(first, middle, last);
+    const Slot toEnd = last;
+    std::move_backward(first, middle, toEnd);
     *first = std::move(lifted);
   } else {
     std::inplace_merge(first, middle, last, goesFirst);

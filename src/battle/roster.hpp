@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "battle/roster_memory.hpp"
 #include "battle/unit_name.hpp"
 
 namespace atb::battle {
@@ -43,6 +44,6 @@ class Unit {
 
 // Slot j of the roster is element j. A slot number is a position: ordering moves whole units
 // between slots.
-using Roster = std::vector<Unit>;
+using Roster = std::vector<Unit, RosterAllocator<Unit>>;
 
 }  // namespace atb::battle

@@ -85,7 +85,7 @@ std::string statusLine(const battle::BattleState& state, std::size_t x, const Ho
 
 }  // namespace
 
-combat::Watch statusWatch(ShowLine show) {
+combat::Watch statusWatch(const ShowLine& show) {
   auto holders = std::make_shared<Holders>();
   combat::Watch watch;
   watch.reported = [show, holders](const battle::BattleState& state, std::size_t x) {

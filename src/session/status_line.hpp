@@ -16,6 +16,6 @@ using ShowLine = std::function<void(std::string_view line)>;
 // kept an action and were not yet named at a turn end, with their slots.
 // After a turn end whose battle-over answer was Yes with slots left in the pass, one more line
 // says that the battle ends once the pass completes.
-[[nodiscard]] combat::Watch statusWatch(ShowLine show);
+[[nodiscard]] combat::Watch statusWatch(const ShowLine& show);
 
 }  // namespace atb::session

@@ -296,7 +296,7 @@ TEST(PlainStatusTest, StatusLinesKeepTheirPlace) {
     EXPECT_EQ(
         atb::session::runSession(options, in, out, err, atb::console::Flushing::beforeWaiting), 1);
     EXPECT_EQ(out.str(), plain);
-    EXPECT_EQ(err.str(), statusLine + hint + ended) << inPlace;
+    EXPECT_EQ(err.str(), std::string(statusLine).append(hint).append(ended)) << inPlace;
 
     // One log for both streams.
     std::istringstream again(input);

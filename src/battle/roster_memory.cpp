@@ -1,0 +1,46 @@
+#include "battle/roster_memory.hpp"
+
+#include <cstdlib>
+#include <limits>
+#include <new>
+
+#if __has_include(<sys/mman.h>)
+#include <sys/mman.h>
+#endif
+
+namespace atb::battle {
+
+namespace {
+
+constexpr std::size_t hugePage = std::size_t{2} << 20U;
+
+}  // namespace
+
+void* allocateRosterRoom(std::size_t bytes) {
+  if (bytes < hugePage) {
+    return ::operator new(bytes);
+  }
+  if (bytes > std::numeric_limits<std::size_t>::max() - hugePage) {
+    throw std::bad_alloc();
+  }
+  const std::size_t rounded = (bytes + hugePage - 1) / hugePage * hugePage;
+  void* const room = std::aligned_alloc(hugePage, rounded);
+  if (room == nullptr) {
+    throw std::bad_alloc();
+  }
+#if defined(MADV_HUGEPAGE)
+  // Advice only: when it is refused the room is used with small pages.
+  static_cast<void>(madvise(room, rounded, MADV_HUGEPAGE));
+#endif
+  return room;
+}
+
+void releaseRosterRoom(void* room, std::size_t bytes) noexcept {
+  if (bytes < hugePage) {
+    ::operator delete(room);
+  } else {
+    std::free(room);  // NOLINT(cppcoreguidelines-no-malloc): taken with aligned_alloc
+  }
+}
+
+}  // namespace atb::battle
