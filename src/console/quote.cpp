@@ -1,5 +1,6 @@
 #include "console/quote.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 
@@ -39,8 +40,20 @@ void appendEscapedWord(std::string& to, std::string_view word) {
       shown = shown.substr(0, end);
     }
   }
-  for (const char byte : shown) {
-    appendEscaped(to, static_cast<unsigned char>(byte));
+  // Runs of bytes that need no escape go in one append.
+  const auto needsEscape = [](char byte) {
+    const auto code = static_cast<unsigned char>(byte);
+    return code < 0x20U || code == 0x7FU || byte == '\\' || byte == '"';
+  };
+  for (auto at = shown.begin(); at != shown.end();) {
+    const auto plainEnd = std::find_if(at, shown.end(), needsEscape);
+    to.append(at, plainEnd);
+    if (plainEnd != shown.end()) {
+      appendEscaped(to, static_cast<unsigned char>(*plainEnd));
+      at = plainEnd + 1;
+    } else {
+      at = plainEnd;
+    }
   }
   if (shown.size() < word.size()) {
     to += "…";

@@ -34,9 +34,10 @@ void appendNumber(std::string& line, Integer value) {
   line.append(digits.data(), static_cast<std::size_t>(end - digits.data()));
 }
 
-std::string statusLine(const battle::BattleState& state, std::size_t x, const Holders& holders) {
-  std::string line;
-  line.reserve(160);
+// Builds the line in `line`, whose room is kept from one report to the next.
+std::string_view statusLine(const battle::BattleState& state, std::size_t x, const Holders& holders,
+                            std::string& line) {
+  line.clear();
   line += "turn ";
   appendNumber(line, state.turnNumber);
   line += " · actions ";
@@ -83,22 +84,28 @@ std::string statusLine(const battle::BattleState& state, std::size_t x, const Ho
   return line;
 }
 
+// What the watch keeps between reports.
+struct Kept {
+  Holders holders;
+  std::string line;
+};
+
 }  // namespace
 
 combat::Watch statusWatch(const ShowLine& show) {
-  auto holders = std::make_shared<Holders>();
+  auto kept = std::make_shared<Kept>();
   combat::Watch watch;
-  watch.reported = [show, holders](const battle::BattleState& state, std::size_t x) {
-    show(statusLine(state, x, *holders));
+  watch.reported = [show, kept](const battle::BattleState& state, std::size_t x) {
+    show(statusLine(state, x, kept->holders, kept->line));
   };
-  watch.actionKept = [holders](const battle::BattleState& state, std::size_t x) {
-    holders->kept(state.roster[x]);
+  watch.actionKept = [kept](const battle::BattleState& state, std::size_t x) {
+    kept->holders.kept(state.roster[x]);
   };
-  watch.holderNamed = [holders](const battle::BattleState& state, std::size_t x) {
-    holders->named(state.roster[x]);
+  watch.holderNamed = [kept](const battle::BattleState& state, std::size_t x) {
+    kept->holders.named(state.roster[x]);
   };
-  watch.turnEnded = [show, holders](const battle::BattleState& state, std::size_t x) {
-    show(statusLine(state, x, *holders));
+  watch.turnEnded = [show, kept](const battle::BattleState& state, std::size_t x) {
+    show(statusLine(state, x, kept->holders, kept->line));
     if (combat::isYes(state.battleOver) && x + 1 < state.roster.size()) {
       const std::size_t left = state.roster.size() - x - 1;
       show("the battle ends once this pass completes (" + std::to_string(left) +
