@@ -45,15 +45,15 @@ void appendEscapedWord(std::string& to, std::string_view word) {
     const auto code = static_cast<unsigned char>(byte);
     return code < 0x20U || code == 0x7FU || byte == '\\' || byte == '"';
   };
-  for (auto at = shown.begin(); at != shown.end();) {
-    const auto plainEnd = std::find_if(at, shown.end(), needsEscape);
-    to.append(at, plainEnd);
-    if (plainEnd != shown.end()) {
-      appendEscaped(to, static_cast<unsigned char>(*plainEnd));
-      at = plainEnd + 1;
-    } else {
-      at = plainEnd;
+  for (std::size_t at = 0; at < shown.size();) {
+    const std::size_t plainEnd = static_cast<std::size_t>(
+        std::find_if(shown.begin() + static_cast<std::ptrdiff_t>(at), shown.end(), needsEscape) -
+        shown.begin());
+    to.append(shown.substr(at, plainEnd - at));
+    if (plainEnd < shown.size()) {
+      appendEscaped(to, static_cast<unsigned char>(shown[plainEnd]));
     }
+    at = plainEnd + 1;
   }
   if (shown.size() < word.size()) {
     to += "…";
