@@ -149,7 +149,19 @@ int lockExclusively(int descriptor) {
   return flock(descriptor, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
 }
 
-int syncData(int descriptor) { return fdatasync(descriptor) == 0 ? 0 : errno; }
+int syncData(int descriptor) {
+#if ATB_HAVE_FULLFSYNC
+  if (fcntl(descriptor, F_FULLFSYNC) == 0) {
+    return 0;
+  }
+  // Some file systems refuse it; fsync is the most they offer.
+#endif
+#if ATB_HAVE_FDATASYNC
+  return fdatasync(descriptor) == 0 ? 0 : errno;
+#else
+  return fsync(descriptor) == 0 ? 0 : errno;
+#endif
+}
 
 int truncateTo(int descriptor, std::size_t size) {
   return ftruncate(descriptor, static_cast<off_t>(size)) == 0 ? 0 : errno;
