@@ -1,20 +1,27 @@
-#include <cstddef>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "cli/command_line.hpp"
 #include "cli/standard_streams.hpp"
 #include "console/diagnostic.hpp"
 #include "console/exit_status.hpp"
+#include "console/process.hpp"
 #include "session/session.hpp"
 
 int main(int argc, char* argv[]) {
-  const std::span<const char* const> arguments(argv, static_cast<std::size_t>(argc));
-  const atb::cli::CommandLine commandLine =
-      atb::cli::parseCommandLine(arguments.empty() ? arguments : arguments.subspan(1));
+  const std::vector<std::string> arguments =
+      atb::console::argumentsOf(std::span<const char* const>(argv, argv + argc));
+  std::vector<const char*> words;
+  words.reserve(arguments.size());
+  for (const std::string& argument : arguments) {
+    words.push_back(argument.c_str());
+  }
+  const atb::cli::CommandLine commandLine = atb::cli::parseCommandLine(words);
   if (commandLine.request != atb::cli::Request::battle) {
     return atb::cli::answerCommandLine(commandLine);
   }
+  atb::console::endOnInterrupt();
   const atb::cli::StandardStreams streams = atb::cli::standardStreams();
   if (atb::cli::inputIsOutput()) {
     atb::console::writeDiagnostic(streams.err, "input file is output file");

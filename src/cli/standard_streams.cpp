@@ -1,7 +1,5 @@
 #include "cli/standard_streams.hpp"
 
-#include <unistd.h>
-
 #include <istream>
 #include <optional>
 #include <ostream>
@@ -14,9 +12,9 @@ namespace atb::cli {
 StandardStreams standardStreams() {
   using console::DescriptorBuffer;
   using Direction = DescriptorBuffer::Direction;
-  static DescriptorBuffer inBuffer(STDIN_FILENO, Direction::in);
-  static DescriptorBuffer outBuffer(STDOUT_FILENO, Direction::out);
-  static DescriptorBuffer errBuffer(STDERR_FILENO, Direction::out);
+  static DescriptorBuffer inBuffer(console::standardInput, Direction::in);
+  static DescriptorBuffer outBuffer(console::standardOutput, Direction::out);
+  static DescriptorBuffer errBuffer(console::standardError, Direction::out);
   static std::istream in(&inBuffer);
   static std::ostream out(&outBuffer);
   static std::ostream err(&errBuffer);
@@ -24,19 +22,19 @@ StandardStreams standardStreams() {
 }
 
 bool inputIsOutput() {
-  const std::optional<console::FileIdentity> input = console::identityOf(STDIN_FILENO);
-  return input && input->regular && input == console::identityOf(STDOUT_FILENO);
+  const std::optional<console::FileIdentity> input = console::identityOf(console::standardInput);
+  return input && input->regular && input == console::identityOf(console::standardOutput);
 }
 
 bool errorIsOutput() {
-  const std::optional<console::FileIdentity> error = console::identityOf(STDERR_FILENO);
+  const std::optional<console::FileIdentity> error = console::identityOf(console::standardError);
   // A terminal flushes every line anyway, and /dev/null keeps no order to get wrong.
-  return error && !error->special && error == console::identityOf(STDOUT_FILENO);
+  return error && !error->special && error == console::identityOf(console::standardOutput);
 }
 
 console::Flushing standardFlushing() {
-  return console::isTerminal(STDOUT_FILENO) ? console::Flushing::everyLine
-                                            : console::Flushing::beforeWaiting;
+  return console::isTerminal(console::standardOutput) ? console::Flushing::everyLine
+                                                      : console::Flushing::beforeWaiting;
 }
 
 }  // namespace atb::cli

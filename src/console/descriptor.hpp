@@ -8,12 +8,20 @@
 namespace atb::console {
 
 // The system calls on file descriptors, each retried when a signal interrupts it, and each
-// reporting failure the same way: the errno, 0 when all went well.
+// reporting failure the same way: the errno, 0 when all went well. descriptor_posix.cpp makes
+// them on POSIX systems; descriptor_windows.cpp makes them on the handles behind descriptors
+// 0 to 2 and behind the files it opens, and CMake builds the one that fits.
+
+inline constexpr int standardInput = 0;
+inline constexpr int standardOutput = 1;
+inline constexpr int standardError = 2;
 
 // Which file a descriptor or a path is: two with the same identity are the same file.
 struct FileIdentity {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
+  // Windows file IDs have 128 bits; always 0 on POSIX.
+  std::uint64_t inodeHigh = 0;
   bool regular = false;
   bool directory = false;
   // A terminal, /dev/null and the like.
@@ -22,6 +30,7 @@ struct FileIdentity {
 };
 [[nodiscard]] std::optional<FileIdentity> identityOf(int descriptor);
 [[nodiscard]] std::optional<FileIdentity> identityAt(const std::string& path);
+// A terminal, or a Windows console.
 [[nodiscard]] bool isTerminal(int descriptor);
 
 // Reads what one read(2) returns into `bytes`, waiting with poll while a non-blocking

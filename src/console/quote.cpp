@@ -68,7 +68,7 @@ std::string escapeWord(std::string_view word) {
 
 std::string quoteWord(std::string_view word) { return '"' + escapeWord(word) + '"'; }
 
-std::string quoteForShell(std::string_view word) {
+std::string quoteForPosixShell(std::string_view word) {
   bool plain = !word.empty();
   std::string quoted = "'";
   for (const char byte : word) {
@@ -81,6 +81,34 @@ std::string quoteForShell(std::string_view word) {
     quoted += byte == '\'' ? std::string_view("'\\''") : std::string_view(&byte, 1);
   }
   return plain ? std::string(word) : quoted + "'";
+}
+
+std::string quoteForWindowsShells(std::string_view word) {
+  bool plain = !word.empty();
+  for (const char byte : word) {
+    const auto code = static_cast<unsigned char>(byte);
+    if (code < 0x20U || code == 0x7FU ||
+        std::string_view("\"%$`").find(byte) != std::string_view::npos) {
+      return "";
+    }
+    // A comma makes a list in PowerShell, and @ at the start splats one.
+    plain = plain && (std::isalnum(code) != 0 ||
+                      std::string_view("._/\\+-:").find(byte) != std::string_view::npos);
+  }
+  if (plain) {
+    return std::string(word);
+  }
+  // Backslashes before the closing quote are doubled, or the program would read \" as a quote.
+  const std::size_t trailing = word.size() - (word.find_last_not_of('\\') + 1);
+  return '"' + std::string(word) + std::string(trailing, '\\') + '"';
+}
+
+std::string quoteForShell(std::string_view word) {
+#if defined(_WIN32)
+  return quoteForWindowsShells(word);
+#else
+  return quoteForPosixShell(word);
+#endif
 }
 
 }  // namespace atb::console

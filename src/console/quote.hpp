@@ -24,6 +24,12 @@ void appendEscapedWord(std::string& to, std::string_view word);
 // The word as a POSIX shell takes it: as it is when it holds nothing the shell would read
 // otherwise, in single quotes when it does; empty for a word with control bytes, which is
 // better not printed for pasting at all.
+[[nodiscard]] std::string quoteForPosixShell(std::string_view word);
+// The word as both cmd.exe and PowerShell take it: as it is when it holds nothing either would
+// read otherwise, in double quotes when it does; empty for a word with control bytes or with
+// what one of them expands even inside double quotes (% for cmd, $ and ` for PowerShell).
+[[nodiscard]] std::string quoteForWindowsShells(std::string_view word);
+// The word for pasting into the shells of the system the tracker runs on.
 [[nodiscard]] std::string quoteForShell(std::string_view word);
 
 }  // namespace atb::console

@@ -41,9 +41,9 @@ bool JournalFile::open() {
         0);
   }
   // The dialogue's own streams: journaling into them would mix the record with what it records.
-  for (const auto& [descriptor, name] :
-       {std::pair{0, "is standard input"}, std::pair{1, "is standard output"},
-        std::pair{2, "is standard error"}}) {
+  for (const auto& [descriptor, name] : {std::pair{console::standardInput, "is standard input"},
+                                         std::pair{console::standardOutput, "is standard output"},
+                                         std::pair{console::standardError, "is standard error"}}) {
     if (console::identityOf(descriptor) == identity_) {
       return failWith(name, 0);
     }

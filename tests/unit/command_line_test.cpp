@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/exit_status.hpp"
+#include "console/quote.hpp"
 
 namespace {
 
@@ -77,12 +78,12 @@ TEST(CommandLineTest, AnArgumentNamingAFileGetsTheReplayCommand) {
   const struct {
     std::string name;  // created in the test's scratch folder when `exists`
     bool exists;
-    std::string quoted;  // the name as the hint shows it; empty: no hint
+    bool hinted;
   } cases[] = {
-      {"battle.in", true, folder + "battle.in"},
-      {"my battle's.in", true, "'" + folder + "my battle'\\''s.in'"},
-      {"missing.in", false, ""},  // no such file: the plain complaint
-      {"", false, ""},            // the folder itself is no record
+      {"battle.in", true, true},
+      {"my battle's.in", true, true},
+      {"missing.in", false, false},  // no such file: the plain complaint
+      {"", false, false},            // the folder itself is no record
   };
   for (const auto& c : cases) {
     const std::string path = folder + c.name;
@@ -94,11 +95,12 @@ TEST(CommandLineTest, AnArgumentNamingAFileGetsTheReplayCommand) {
     const std::string argument = c.name.empty() ? folder : path;
     EXPECT_EQ(answerCommandLine({Request::badArgument, argument}, out, err),
               atb::console::badCommandLine);
-    std::string expected =
-        "atb-tracker: unknown argument \"" + argument + "\"; see \"atb-tracker --help\".";
-    if (!c.quoted.empty()) {
-      expected += " To replay a recorded battle, type: atb-tracker < " + c.quoted +
-                  "; to go on with a battle journaled there: atb-tracker -j " + c.quoted;
+    std::string expected = "atb-tracker: unknown argument " + atb::console::quoteWord(argument) +
+                           "; see \"atb-tracker --help\".";
+    if (c.hinted) {
+      const std::string quoted = atb::console::quoteForShell(path);
+      expected += " To replay a recorded battle, type: atb-tracker < " + quoted +
+                  "; to go on with a battle journaled there: atb-tracker -j " + quoted;
     }
     EXPECT_EQ(err.str(), expected + "\n");
     std::remove(path.c_str());

@@ -1,5 +1,3 @@
-#include "console/descriptor.hpp"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -11,6 +9,7 @@
 #include <filesystem>
 
 #include "console/block.hpp"
+#include "console/descriptor.hpp"
 
 namespace atb::console {
 
@@ -19,9 +18,11 @@ namespace {
 constexpr int appending = O_RDWR | O_APPEND | O_CLOEXEC | O_NOCTTY;
 
 FileIdentity identityFrom(const struct stat& file) {
-  return {static_cast<std::uint64_t>(file.st_dev), static_cast<std::uint64_t>(file.st_ino),
-          S_ISREG(file.st_mode), S_ISDIR(file.st_mode),
-          S_ISCHR(file.st_mode) || S_ISBLK(file.st_mode)};
+  return {.device = static_cast<std::uint64_t>(file.st_dev),
+          .inode = static_cast<std::uint64_t>(file.st_ino),
+          .regular = S_ISREG(file.st_mode),
+          .directory = S_ISDIR(file.st_mode),
+          .special = S_ISCHR(file.st_mode) || S_ISBLK(file.st_mode)};
 }
 
 // After a call failed with `error`: 0 when it is worth trying again (it was interrupted, or
@@ -45,10 +46,10 @@ int retryAfter(int error, int descriptor, short events) {
 
 // The descriptor, moved above the standard streams' numbers when it took one of them.
 int aboveStandardStreams(int descriptor) {
-  if (descriptor < 0 || descriptor > STDERR_FILENO) {
+  if (descriptor < 0 || descriptor > standardError) {
     return descriptor;
   }
-  const int moved = fcntl(descriptor, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  const int moved = fcntl(descriptor, F_DUPFD_CLOEXEC, standardError + 1);
   const int error = errno;
   close(descriptor);
   errno = error;
