@@ -1,6 +1,5 @@
 #include "battle/roster_memory.hpp"
 
-#include <cstdlib>
 #include <limits>
 #include <new>
 
@@ -24,10 +23,7 @@ void* allocateRosterRoom(std::size_t bytes) {
     throw std::bad_alloc();
   }
   const std::size_t rounded = (bytes + hugePage - 1) / hugePage * hugePage;
-  void* const room = std::aligned_alloc(hugePage, rounded);
-  if (room == nullptr) {
-    throw std::bad_alloc();
-  }
+  void* const room = ::operator new (rounded, std::align_val_t{hugePage});
 #if defined(MADV_HUGEPAGE)
   // Advice only: when it is refused the room is used with small pages.
   static_cast<void>(madvise(room, rounded, MADV_HUGEPAGE));
@@ -39,7 +35,7 @@ void releaseRosterRoom(void* room, std::size_t bytes) noexcept {
   if (bytes < hugePage) {
     ::operator delete(room);
   } else {
-    std::free(room);  // NOLINT(cppcoreguidelines-no-malloc): taken with aligned_alloc
+    ::operator delete (room, std::align_val_t{hugePage});
   }
 }
 

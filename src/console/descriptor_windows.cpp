@@ -199,7 +199,17 @@ int openJournal(const std::string& path, DWORD disposition, int& descriptor) {
       openPath(path, GENERIC_READ | GENERIC_WRITE, disposition, FILE_ATTRIBUTE_NORMAL);
   if (handle == INVALID_HANDLE_VALUE) {
     descriptor = -1;
-    return lastError();
+    const DWORD error = GetLastError();
+    // Windows refuses to open a folder as a file for want of access; say what it is.
+    std::wstring wide;
+    if (error == ERROR_ACCESS_DENIED && widen(path, wide)) {
+      const DWORD attributes = GetFileAttributesW(wide.c_str());
+      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        errno = EISDIR;
+        return EISDIR;
+      }
+    }
+    return errnoFrom(error);
   }
   descriptor = descriptorFor(handle);
   return 0;

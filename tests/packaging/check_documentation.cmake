@@ -6,7 +6,7 @@ foreach(required TRACKER MAN_PAGE README)
   endif()
 endforeach()
 
-execute_process(COMMAND "${TRACKER}" --help OUTPUT_VARIABLE help RESULT_VARIABLE status)
+execute_process(COMMAND ${EMULATOR} "${TRACKER}" --help OUTPUT_VARIABLE help RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "atb-tracker --help failed: ${status}")
 endif()

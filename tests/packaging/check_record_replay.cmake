@@ -4,18 +4,18 @@
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
 execute_process(
-  COMMAND "${GENERATOR}" 12 4 2026
+  COMMAND ${EMULATOR} "${GENERATOR}" 12 4 2026
   OUTPUT_FILE "${WORK_DIR}/typed")
 
 execute_process(
   COMMAND tee "${WORK_DIR}/battle.in"
-  COMMAND "${TRACKER}"
+  COMMAND ${EMULATOR} "${TRACKER}"
   COMMAND tee "${WORK_DIR}/battle.log"
   INPUT_FILE "${WORK_DIR}/typed"
   OUTPUT_FILE "${WORK_DIR}/shown"
   RESULTS_VARIABLE statuses)
 execute_process(
-  COMMAND "${TRACKER}"
+  COMMAND ${EMULATOR} "${TRACKER}"
   INPUT_FILE "${WORK_DIR}/battle.in"
   OUTPUT_FILE "${WORK_DIR}/replayed"
   RESULT_VARIABLE replayStatus)

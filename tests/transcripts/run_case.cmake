@@ -2,6 +2,7 @@
 # in CASE_DIR/args when it exists, then compares standard output with CASE_DIR/out byte for
 # byte, the exit status with CASE_DIR/status (0 when absent) and, when CASE_DIR/err exists,
 # standard error with it. The tracker runs in CASE_DIR, so an argument can name the case's files.
+# EMULATOR, when given, runs it (wine, for a Windows build).
 foreach(required TRACKER CASE_DIR WORK_DIR)
   if(NOT DEFINED ${required})
     message(FATAL_ERROR "run_case.cmake needs -D${required}=...")
@@ -14,7 +15,7 @@ if(EXISTS "${CASE_DIR}/args")
   file(STRINGS "${CASE_DIR}/args" arguments)
 endif()
 execute_process(
-  COMMAND "${TRACKER}" ${arguments}
+  COMMAND ${EMULATOR} "${TRACKER}" ${arguments}
   INPUT_FILE "${CASE_DIR}/in"
   OUTPUT_FILE "${WORK_DIR}/out"
   ERROR_FILE "${WORK_DIR}/err"

@@ -88,7 +88,7 @@ TEST(CommandLineTest, AnArgumentNamingAFileGetsTheReplayCommand) {
   for (const auto& c : cases) {
     const std::string path = folder + c.name;
     if (c.exists) {
-      std::ofstream(path) << "1 A 100 Yes Yes\n";
+      std::ofstream(path, std::ios::binary) << "1 A 100 Yes Yes\n";
     }
     std::ostringstream out;
     std::ostringstream err;

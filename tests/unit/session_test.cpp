@@ -2,10 +2,12 @@
 // a real journal file.
 #include "session/session.hpp"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <filesystem>
@@ -108,8 +110,8 @@ TEST_F(SessionTest, AStoppedBattleResumesWhereItStood) {
   const Transcript second = run("Yes Yes Yes");
   EXPECT_EQ(second.status, 0);
   EXPECT_EQ(journaled(), asJournal(twoUnits));
-  EXPECT_EQ(second.err,
-            "atb-tracker: resumed \"" + journal.string() + "\": replayed 6 words; turn 1.\n");
+  EXPECT_EQ(second.err, "atb-tracker: resumed " + atb::console::quoteWord(journal.string()) +
+                            ": replayed 6 words; turn 1.\n");
   // What followed the last replayed word: the report after Kol's action and Vex's question.
   const std::string whole = runInMemory(twoUnits).out;
   const std::string afterKol = "Commencing Action.\n\n";
@@ -126,7 +128,7 @@ TEST_F(SessionTest, AConcludedJournalReplaysToTheEndAndConcludes) {
 }
 
 TEST_F(SessionTest, AnUnfinishedLastLineIsDroppedWithAWarning) {
-  std::ofstream(journal) << "2\nVex\n98\nKo";
+  std::ofstream(journal, std::ios::binary) << "2\nVex\n98\nKo";
   const Transcript resumed = run("Kol 99 Yes Yes Yes Yes");
   EXPECT_EQ(resumed.status, 0);
   EXPECT_NE(resumed.err.find("dropped its unfinished last line \"Ko\""), std::string::npos)
@@ -223,9 +225,17 @@ TEST_F(SessionTest, WithoutAJournalUndoIsAnOrdinaryWord) {
 TEST_F(SessionTest, AJournalThatCannotBeUsedIsRefused) {
   atb::session::JournalFile holder(journal.string());
   ASSERT_TRUE(holder.open());
+  // A pseudo-terminal where there are such, none on Windows.
+#if defined(_WIN32)
+  const std::string terminal;
+  const std::string nullDevice = "NUL";
+#else
   const int controller = posix_openpt(O_RDWR | O_NOCTTY);
-  const bool haveTerminal =
-      controller >= 0 && grantpt(controller) == 0 && unlockpt(controller) == 0;
+  const std::string terminal =
+      controller >= 0 && grantpt(controller) == 0 && unlockpt(controller) == 0 ? ptsname(controller)
+                                                                               : "";
+  const std::string nullDevice = "/dev/null";
+#endif
   const struct {
     std::string path;
     std::string problem;
@@ -233,7 +243,8 @@ TEST_F(SessionTest, AJournalThatCannotBeUsedIsRefused) {
       {journal.string(), "is in use by another atb-tracker"},                        // locked
       {::testing::TempDir(), "cannot open: Is a directory"},                         // a directory
       {"/nonexistent-folder/battle.atb", "cannot open: No such file or directory"},  // unwritable
-      {haveTerminal ? ptsname(controller) : "", "is a terminal, not a file"},        // a terminal
+      {terminal, "is a terminal, not a file"},                                       // a terminal
+      {nullDevice, "is not a regular file"},                                         // a device
   };
   for (const auto& c : cases) {
     if (c.path.empty()) {
@@ -251,9 +262,11 @@ TEST_F(SessionTest, AJournalThatCannotBeUsedIsRefused) {
     EXPECT_NE(err.str().find(c.problem), std::string::npos) << err.str();
     EXPECT_EQ(in.tellg(), 0) << "nothing read";
   }
+#if !defined(_WIN32)
   if (controller >= 0) {
     close(controller);
   }
+#endif
 }
 
 TEST_F(SessionTest, StatusLinesGoToStandardErrorOnly) {
