@@ -99,8 +99,10 @@ TEST(CommandLineTest, AnArgumentNamingAFileGetsTheReplayCommand) {
                            "; see \"atb-tracker --help\".";
     if (c.hinted) {
       const std::string quoted = atb::console::quoteForShell(path);
-      expected += " To replay a recorded battle, type: atb-tracker < " + quoted +
-                  "; to go on with a battle journaled there: atb-tracker -j " + quoted;
+      expected.append(" To replay a recorded battle, type: atb-tracker < ")
+          .append(quoted)
+          .append("; to go on with a battle journaled there: atb-tracker -j ")
+          .append(quoted);
     }
     EXPECT_EQ(err.str(), expected + "\n");
     std::remove(path.c_str());
