@@ -151,6 +151,12 @@ std::optional<FileIdentity> identityOfHandle(HANDLE handle) {
     identity.special = true;
     return identity;
   }
+  if (type == FILE_TYPE_PIPE) {
+    // A pipe has no file ID, and two handles to one pipe cannot be told from two pipes: every
+    // pipe counts as the same, so that a log both streams share keeps its lines in order (at
+    // the cost of a flush per status line where they do not share one).
+    return identity;
+  }
   FILE_ID_INFO id{};
   BY_HANDLE_FILE_INFORMATION information{};
   if (GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id) != 0) {
@@ -163,16 +169,9 @@ std::optional<FileIdentity> identityOfHandle(HANDLE handle) {
   } else if (GetFileInformationByHandle(handle, &information) != 0) {
     identity.device = information.dwVolumeSerialNumber;
     identity.inode = (std::uint64_t{information.nFileIndexHigh} << 32U) | information.nFileIndexLow;
-  } else if (type != FILE_TYPE_PIPE) {
+  } else {
     lastError();
     return std::nullopt;
-  }
-  if (type == FILE_TYPE_PIPE) {
-    // A pipe has no file ID; the handle's value tells only this process's handles apart.
-    identity.device = 0;
-    identity.inode = reinterpret_cast<std::uintptr_t>(handle);
-    identity.inodeHigh = 0;
-    return identity;
   }
   if (GetFileInformationByHandle(handle, &information) != 0) {
     identity.directory = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;

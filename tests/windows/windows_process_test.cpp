@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "in_memory.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -55,9 +57,11 @@ class WindowsProcessTest : public ::testing::Test {
 
   // Runs the tracker with `arguments` (already quoted where needed) in the scratch folder.
   // Standard input is `input` (a handle the test made), or a file of `text`; standard output
-  // and error go to files, unless `output` gives a handle of its own.
+  // and error go to files, unless `output` gives a handle of its own, which standard error
+  // shares when `errorToOutput` says so.
   Run run(const std::wstring& arguments, const std::string& text,
-          std::optional<HANDLE> input = std::nullopt, std::optional<HANDLE> output = std::nullopt) {
+          std::optional<HANDLE> input = std::nullopt, std::optional<HANDLE> output = std::nullopt,
+          bool errorToOutput = false) {
     const fs::path in = folder_ / "stdin";
     if (!input) {
       spill(in, text);
@@ -65,7 +69,8 @@ class WindowsProcessTest : public ::testing::Test {
     const HANDLE inHandle = input ? *input : inheritable(in, GENERIC_READ, OPEN_EXISTING);
     const HANDLE outHandle =
         output ? *output : inheritable(folder_ / "stdout", GENERIC_WRITE, CREATE_ALWAYS);
-    const HANDLE errHandle = inheritable(folder_ / "stderr", GENERIC_WRITE, CREATE_ALWAYS);
+    const HANDLE errHandle =
+        errorToOutput ? outHandle : inheritable(folder_ / "stderr", GENERIC_WRITE, CREATE_ALWAYS);
     Run result = start(arguments, inHandle, outHandle, errHandle);
     if (!input) {
       CloseHandle(inHandle);
@@ -74,8 +79,10 @@ class WindowsProcessTest : public ::testing::Test {
       CloseHandle(outHandle);
       result.out = slurp(folder_ / "stdout");
     }
-    CloseHandle(errHandle);
-    result.err = slurp(folder_ / "stderr");
+    if (!errorToOutput) {
+      CloseHandle(errHandle);
+      result.err = slurp(folder_ / "stderr");
+    }
     return result;
   }
 
@@ -213,6 +220,57 @@ TEST_F(WindowsProcessTest, ASecondTrackerOnALockedJournalIsRefused) {
   const Run resumed = run(L"-j battle.journal", "Vex\n98\nKol\n99\nYes\nYes\nNo\nYes\nYes\nYes\n");
   EXPECT_EQ(resumed.status, 0U) << resumed.err;
   EXPECT_EQ(slurp(folder_ / "battle.journal"), twoUnits);
+}
+
+// One log for both streams (2>&1), in a file and in a pipe: each status line follows the report
+// it is about, and without them the log is the plain dialogue.
+TEST_F(WindowsProcessTest, InALogOfBothStreamsEachStatusLineFollowsItsReport) {
+  const std::string typed = "3 Vex 98 Kol 99 Ria 97 Yes No No Yes Yes 0 5 No Yes Yes\n";
+  const std::string_view reportEnd =
+      " ********************   --------------   ********************  \n\n";
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, TRUE};
+  for (const bool piped : {false, true}) {
+    std::string log;
+    if (piped) {
+      HANDLE readEnd = nullptr;
+      HANDLE writeEnd = nullptr;
+      ASSERT_NE(CreatePipe(&readEnd, &writeEnd, &attributes, 1 << 20), 0);
+      SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+      // The dialogue is far smaller than the pipe's room: read once the tracker is done.
+      const Run result = run(L"--status", typed, std::nullopt, writeEnd, true);
+      EXPECT_EQ(result.status, 0U);
+      CloseHandle(writeEnd);
+      char block[4096];
+      for (DWORD got = 0; ReadFile(readEnd, block, sizeof block, &got, nullptr) != 0 && got > 0;) {
+        log.append(block, got);
+      }
+      CloseHandle(readEnd);
+    } else {
+      const HANDLE file = inheritable(folder_ / "log", GENERIC_WRITE, CREATE_ALWAYS);
+      const Run result = run(L"--status", typed, std::nullopt, file, true);
+      EXPECT_EQ(result.status, 0U);
+      CloseHandle(file);
+      log = slurp(folder_ / "log");
+    }
+    std::size_t statusLines = 0;
+    std::string withoutStatus;
+    for (std::size_t at = 0; at < log.size();) {
+      const std::size_t end = std::min(log.find('\n', at), log.size() - 1) + 1;
+      const std::string_view line(log.data() + at, end - at);
+      if (line.starts_with("atb-tracker: ")) {
+        ++statusLines;
+        EXPECT_TRUE(std::string_view(withoutStatus).ends_with(reportEnd) ||
+                    line.starts_with("atb-tracker: the battle ends once"))
+            << (piped ? "pipe" : "file") << ": status line " << statusLines
+            << " does not follow a report";
+      } else {
+        withoutStatus += line;
+      }
+      at = end;
+    }
+    EXPECT_GE(statusLines, 6U) << (piped ? "pipe" : "file");
+    EXPECT_EQ(withoutStatus, atb::testing::runInMemory(typed).out) << (piped ? "pipe" : "file");
+  }
 }
 
 // Arguments reach the tracker in UTF-8, whatever the ANSI code page: the journal is made under
