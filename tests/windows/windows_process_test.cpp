@@ -114,7 +114,7 @@ class WindowsProcessTest : public ::testing::Test {
 
 // Standard streams are written in binary: LF stays LF, on the dialogue and in the journal, and
 // a Ctrl-Z byte in the input is a byte like any other.
-TEST_F(WindowsProcessTest, NoCarriageReturnIsEverWrittenAndCtrlZIsABytes) {
+TEST_F(WindowsProcessTest, NoCarriageReturnIsEverWrittenAndCtrlZIsAByte) {
   const Run plain = run(L"", twoUnits);
   EXPECT_EQ(plain.status, 0U) << plain.err;
   EXPECT_EQ(plain.out, slurp(fs::path(ATB_TRANSCRIPTS) / "combat/two-units-overview/out"));
