@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "in_memory.hpp"
+#include "status_log.hpp"
 
 namespace {
 
@@ -252,9 +253,6 @@ TEST(PromptVisibilityTest, OnPipesEachPromptShowsBeforeTheAnswer) {
 
 namespace {
 
-constexpr std::string_view reportEnd =
-    " ********************   --------------   ********************  \n\n";
-
 // Standard output and error on one pipe, as `2>&1 | ...` gives them: every status line stands
 // right after the report it is about, even though the dialogue goes out in blocks.
 TEST(StatusPlacementTest, OnOnePipeEachStatusLineFollowsItsReport) {
@@ -277,26 +275,10 @@ TEST(StatusPlacementTest, OnOnePipeEachStatusLineFollowsItsReport) {
   close(output[0]);
   EXPECT_EQ(program.wait(), 0);
 
-  const std::string plain = atb::testing::runInMemory(typed).out;
-  std::size_t statusLines = 0;
-  std::string withoutStatus;
-  for (std::size_t at = 0; at < log.size();) {
-    const std::size_t end = std::min(log.find('\n', at), log.size() - 1) + 1;
-    const std::string_view line(log.data() + at, end - at);
-    if (line.starts_with("atb-tracker: ")) {
-      ++statusLines;
-      EXPECT_TRUE(std::string_view(withoutStatus).ends_with(reportEnd) ||
-                  line.starts_with("atb-tracker: the battle ends once"))
-          << "status line " << statusLines << " does not follow a report:\n"
-          << withoutStatus.substr(withoutStatus.size() -
-                                  std::min<std::size_t>(200, withoutStatus.size()));
-    } else {
-      withoutStatus += line;
-    }
-    at = end;
-  }
-  EXPECT_GE(statusLines, 6U);
-  EXPECT_EQ(withoutStatus, plain);
+  const atb::testing::StatusLog split = atb::testing::splitStatusLog(log);
+  EXPECT_EQ(split.misplaced, std::vector<std::size_t>()) << "status lines not after a report";
+  EXPECT_GE(split.statusLines, 6U);
+  EXPECT_EQ(split.dialogue, atb::testing::runInMemory(typed).out);
 }
 
 // Standard output and error on pipes of their own: a status line may wait for the dialogue's

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "in_memory.hpp"
+#include "status_log.hpp"
 
 namespace {
 
@@ -86,7 +87,10 @@ class WindowsProcessTest : public ::testing::Test {
     return result;
   }
 
-  Run start(const std::wstring& arguments, HANDLE in, HANDLE out, HANDLE err) const {
+  // Starts the tracker with `arguments` in the scratch folder on the given handles, and does
+  // not wait for it: the process, or none when it could not be started.
+  std::optional<PROCESS_INFORMATION> launch(const std::wstring& arguments, HANDLE in, HANDLE out,
+                                            HANDLE err) const {
     std::wstring commandLine = L"\"" + fs::path(ATB_TRACKER).wstring() + L"\" " + arguments;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -95,17 +99,30 @@ class WindowsProcessTest : public ::testing::Test {
     startup.hStdOutput = out;
     startup.hStdError = err;
     PROCESS_INFORMATION process{};
-    Run result;
     const std::wstring folder = folder_.wstring();
     if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
                        folder.c_str(), &startup, &process) == 0) {
       ADD_FAILURE() << "CreateProcessW failed: " << GetLastError();
-      return result;
+      return std::nullopt;
     }
+    return process;
+  }
+
+  // Waits for a launched tracker to end: its status.
+  static DWORD finish(const PROCESS_INFORMATION& process) {
+    DWORD status = 0;
     WaitForSingleObject(process.hProcess, INFINITE);
-    GetExitCodeProcess(process.hProcess, &result.status);
+    GetExitCodeProcess(process.hProcess, &status);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
+    return status;
+  }
+
+  Run start(const std::wstring& arguments, HANDLE in, HANDLE out, HANDLE err) const {
+    Run result;
+    if (const std::optional<PROCESS_INFORMATION> process = launch(arguments, in, out, err)) {
+      result.status = finish(*process);
+    }
     return result;
   }
 
@@ -176,18 +193,9 @@ TEST_F(WindowsProcessTest, ASecondTrackerOnALockedJournalIsRefused) {
   const HANDLE err = inheritable(folder_ / "first-stderr", GENERIC_WRITE, CREATE_ALWAYS);
 
   // The first tracker takes the journal, then waits for its second answer.
-  std::wstring commandLine = L"\"" + fs::path(ATB_TRACKER).wstring() + L"\" -j battle.journal";
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = readEnd;
-  startup.hStdOutput = outWrite;
-  startup.hStdError = err;
-  PROCESS_INFORMATION first{};
-  const std::wstring folder = folder_.wstring();
-  ASSERT_NE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                           folder.c_str(), &startup, &first),
-            0);
+  const std::optional<PROCESS_INFORMATION> first =
+      launch(L"-j battle.journal", readEnd, outWrite, err);
+  ASSERT_TRUE(first);
   CloseHandle(readEnd);
   CloseHandle(outWrite);
   CloseHandle(err);
@@ -208,13 +216,11 @@ TEST_F(WindowsProcessTest, ASecondTrackerOnALockedJournalIsRefused) {
   EXPECT_EQ(second.status, 1U);
   EXPECT_EQ(second.err,
             "atb-tracker: journal \"battle.journal\": is in use by another atb-tracker\n");
+  // Nothing changed, and the journal stays readable while its battle runs.
   EXPECT_EQ(slurp(folder_ / "battle.journal"), "2\n");
 
-  // The journal is not locked against reading while the battle runs.
   CloseHandle(writeEnd);
-  WaitForSingleObject(first.hProcess, INFINITE);
-  CloseHandle(first.hThread);
-  CloseHandle(first.hProcess);
+  finish(*first);
   CloseHandle(outRead);
   // Resumed, the battle goes on from its journal.
   const Run resumed = run(L"-j battle.journal", "Vex\n98\nKol\n99\nYes\nYes\nNo\nYes\nYes\nYes\n");
@@ -226,8 +232,6 @@ TEST_F(WindowsProcessTest, ASecondTrackerOnALockedJournalIsRefused) {
 // it is about, and without them the log is the plain dialogue.
 TEST_F(WindowsProcessTest, InALogOfBothStreamsEachStatusLineFollowsItsReport) {
   const std::string typed = "3 Vex 98 Kol 99 Ria 97 Yes No No Yes Yes 0 5 No Yes Yes\n";
-  const std::string_view reportEnd =
-      " ********************   --------------   ********************  \n\n";
   SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, TRUE};
   for (const bool piped : {false, true}) {
     std::string log;
@@ -252,24 +256,11 @@ TEST_F(WindowsProcessTest, InALogOfBothStreamsEachStatusLineFollowsItsReport) {
       CloseHandle(file);
       log = slurp(folder_ / "log");
     }
-    std::size_t statusLines = 0;
-    std::string withoutStatus;
-    for (std::size_t at = 0; at < log.size();) {
-      const std::size_t end = std::min(log.find('\n', at), log.size() - 1) + 1;
-      const std::string_view line(log.data() + at, end - at);
-      if (line.starts_with("atb-tracker: ")) {
-        ++statusLines;
-        EXPECT_TRUE(std::string_view(withoutStatus).ends_with(reportEnd) ||
-                    line.starts_with("atb-tracker: the battle ends once"))
-            << (piped ? "pipe" : "file") << ": status line " << statusLines
-            << " does not follow a report";
-      } else {
-        withoutStatus += line;
-      }
-      at = end;
-    }
-    EXPECT_GE(statusLines, 6U) << (piped ? "pipe" : "file");
-    EXPECT_EQ(withoutStatus, atb::testing::runInMemory(typed).out) << (piped ? "pipe" : "file");
+    const atb::testing::StatusLog split = atb::testing::splitStatusLog(log);
+    const char* const where = piped ? "pipe" : "file";
+    EXPECT_EQ(split.misplaced, std::vector<std::size_t>()) << where << ": not after a report";
+    EXPECT_GE(split.statusLines, 6U) << where;
+    EXPECT_EQ(split.dialogue, atb::testing::runInMemory(typed).out) << where;
   }
 }
 
