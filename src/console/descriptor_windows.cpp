@@ -406,12 +406,13 @@ int readWhole(int descriptor, std::string& text) {
 }
 
 int lockExclusively(int descriptor) {
-  // One byte far past any end a journal reaches. A lock on Windows keeps others from reading
-  // and writing what it covers; this one only keeps a second tracker out, as flock does on
-  // POSIX, and leaves the journal readable while the battle runs.
+  // One byte far past any end a journal reaches (just below 2^63: Windows takes offsets as
+  // signed). A lock on Windows keeps others from reading and writing what it covers; this one
+  // only keeps a second tracker out, as flock does on POSIX, and leaves the journal readable
+  // while the battle runs.
   OVERLAPPED at{};
   at.Offset = MAXDWORD - 1;
-  at.OffsetHigh = MAXDWORD;
+  at.OffsetHigh = MAXDWORD >> 1U;
   return LockFileEx(handleOf(descriptor), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1,
                     0, &at) != 0
              ? 0
