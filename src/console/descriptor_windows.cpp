@@ -231,22 +231,21 @@ int readConsole(HANDLE handle, char* bytes, std::size_t size, std::size_t& got) 
       start = 1;
     }
     DWORD read = 0;
-    if (ReadConsoleW(handle, wide.data() + start, static_cast<DWORD>(wide.size() - start), &read,
-                     nullptr) == 0) {
-      if (GetLastError() == ERROR_OPERATION_ABORTED) {
-        continue;  // Ctrl-C: its handler ends the process, or it was to be ignored
-      }
+    SetLastError(NO_ERROR);
+    const BOOL done = ReadConsoleW(handle, wide.data() + start,
+                                   static_cast<DWORD>(wide.size() - start), &read, nullptr);
+    if ((done == 0 || read == 0) && GetLastError() == ERROR_OPERATION_ABORTED) {
+      continue;  // Ctrl-C: its handler ends the process, or it was to be ignored
+    }
+    if (done == 0) {
       return lastError();
     }
-    std::size_t length = start + read;
-    if (read == 0) {
-      continue;  // also Ctrl-C, on some consoles
-    }
-    // Ctrl-Z at the start of a line is the console's end of input.
-    if (start == 0 && wide[0] == L'\x1a') {
+    // Nothing, or Ctrl-Z at the start of a line: the console's end of input.
+    if (read == 0 || (start == 0 && wide[0] == L'\x1a')) {
       got = 0;
       return 0;
     }
+    std::size_t length = start + read;
     if (IS_HIGH_SURROGATE(wide[length - 1])) {
       input.highSurrogate = wide[--length];
     }
@@ -285,7 +284,10 @@ int writeConsole(HANDLE handle, int descriptor, const char* text, std::size_t si
   whole.resize(whole.size() - held.size());
   std::wstring wide;
   for (std::size_t done = 0; done < whole.size();) {
-    const std::size_t piece = std::min<std::size_t>(whole.size() - done, 1U << 20U);
+    std::size_t piece = std::min<std::size_t>(whole.size() - done, 1U << 20U);
+    if (piece < whole.size() - done) {  // never half a character at a piece's end
+      piece -= unfinishedTail(whole.data() + done, piece);
+    }
     const auto count = static_cast<int>(piece);
     const int length = MultiByteToWideChar(CP_UTF8, 0, whole.data() + done, count, nullptr, 0);
     wide.resize(static_cast<std::size_t>(length));
