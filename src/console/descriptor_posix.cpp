@@ -105,22 +105,9 @@ int writeAll(int descriptor, const char* text, std::size_t size) {
   return 0;
 }
 
-int openForAppending(const std::string& path, int& descriptor, bool& created) {
-  created = false;
-  // Creating only where nothing is tells a new file from one that was there; a file appearing
-  // between the two tries is simply opened.
-  for (int tries = 0; tries < 2; ++tries) {
-    descriptor = aboveStandardStreams(::open(path.c_str(), appending));
-    if (descriptor >= 0 || errno != ENOENT) {
-      return descriptor >= 0 ? 0 : errno;
-    }
-    const int error = createExclusively(path, descriptor);
-    if (error != EEXIST) {
-      created = error == 0;
-      return error;
-    }
-  }
-  return EEXIST;
+int openExisting(const std::string& path, int& descriptor) {
+  descriptor = aboveStandardStreams(::open(path.c_str(), appending));
+  return descriptor >= 0 ? 0 : errno;
 }
 
 int createExclusively(const std::string& path, int& descriptor) {

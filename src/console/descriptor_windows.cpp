@@ -366,22 +366,8 @@ int writeAll(int descriptor, const char* text, std::size_t size) {
   return 0;
 }
 
-int openForAppending(const std::string& path, int& descriptor, bool& created) {
-  created = false;
-  // Creating only where nothing is tells a new file from one that was there; a file appearing
-  // between the two tries is simply opened.
-  for (int tries = 0; tries < 2; ++tries) {
-    const int error = openJournal(path, OPEN_EXISTING, descriptor);
-    if (error != ENOENT) {
-      return error;
-    }
-    const int made = createExclusively(path, descriptor);
-    if (made != EEXIST) {
-      created = made == 0;
-      return made;
-    }
-  }
-  return EEXIST;
+int openExisting(const std::string& path, int& descriptor) {
+  return openJournal(path, OPEN_EXISTING, descriptor);
 }
 
 int createExclusively(const std::string& path, int& descriptor) {
