@@ -27,8 +27,8 @@
 #include <string>
 #include <string_view>
 
+#include "combat/dialogue.hpp"
 #include "combat/flow.hpp"
-#include "console/dialogue.hpp"
 #include "console/quote.hpp"
 #include "console/stream_error.hpp"
 #include "session/session.hpp"
@@ -195,7 +195,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Discard output(writeFailsAt);
   std::ostream out(&output);
   std::ostringstream err;
-  atb::console::Dialogue dialogue(in, out, err);
+  atb::combat::Dialogue dialogue(in, out, err);
   const int status = atb::combat::runBattle(dialogue);
   const std::string said = err.str();
   // Input always runs out, so the battle either concluded or ended with the input.

@@ -10,8 +10,8 @@
 
 #include "battle/state.hpp"
 #include "combat/combat_loop.hpp"
+#include "combat/dialogue.hpp"
 #include "combat/setup.hpp"
-#include "console/dialogue.hpp"
 
 namespace atb::bench {
 
@@ -211,7 +211,7 @@ std::string scriptBattle(const BattlePlan& plan) {
   std::istream in(&answers);
   std::ostream out(&printed);
   std::ostream err(nullptr);
-  console::Dialogue dialogue(in, out, err);
+  combat::Dialogue dialogue(in, out, err);
   if (combat::runSetup(dialogue, state)) {
     static_cast<void>(combat::runCombatLoop(dialogue, state));
   }

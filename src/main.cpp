@@ -5,7 +5,7 @@
 #include "cli/command_line.hpp"
 #include "cli/standard_streams.hpp"
 #include "console/diagnostic.hpp"
-#include "console/exit_status.hpp"
+#include "combat/ending.hpp"
 #include "console/process.hpp"
 #include "session/session.hpp"
 
@@ -25,7 +25,7 @@ int main(int argc, char* argv[]) {
   const atb::cli::StandardStreams streams = atb::cli::standardStreams();
   if (atb::cli::inputIsOutput()) {
     atb::console::writeDiagnostic(streams.err, "input file is output file");
-    return atb::console::battleNotConcluded;
+    return atb::combat::battleNotConcluded;
   }
   atb::session::SessionOptions options;
   if (commandLine.journal) {

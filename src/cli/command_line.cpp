@@ -5,9 +5,9 @@
 #include <string>
 
 #include "cli/standard_streams.hpp"
+#include "combat/ending.hpp"
 #include "console/descriptor.hpp"
 #include "console/diagnostic.hpp"
-#include "console/exit_status.hpp"
 #include "console/quote.hpp"
 #include "console/stream_error.hpp"
 
@@ -117,9 +117,9 @@ int answerWith(std::string_view text, std::ostream& out, std::ostream& err) {
   out.flush();
   if (out.fail()) {
     console::writeDiagnostic(err, console::describeFailure("write", console::errorOf(out.rdbuf())));
-    return console::optionNotWritten;
+    return combat::optionNotWritten;
   }
-  return console::optionAnswered;
+  return combat::optionAnswered;
 }
 
 }  // namespace
@@ -168,17 +168,17 @@ int answerCommandLine(const CommandLine& commandLine, std::ostream& out, std::os
       if (commandLine.valueMissing) {
         console::writeDiagnostic(err, "option " + console::quoteWord(commandLine.badArgument) +
                                           " needs a file name; see \"atb-tracker --help\".");
-        return console::badCommandLine;
+        return combat::badCommandLine;
       }
       std::string complaint = "unknown argument " + console::quoteWord(commandLine.badArgument) +
                               "; see \"atb-tracker --help\".";
       console::writeDiagnostic(err, complaint + replayHint(commandLine.badArgument));
-      return console::badCommandLine;
+      return combat::badCommandLine;
     }
     case Request::battle:
       break;
   }
-  return console::badCommandLine;
+  return combat::badCommandLine;
 }
 
 int answerCommandLine(const CommandLine& commandLine) {

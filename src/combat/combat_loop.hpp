@@ -1,14 +1,21 @@
 #pragma once
 
+#include <cstddef>
+
 #include "battle/state.hpp"
+#include "combat/dialogue.hpp"
 #include "combat/watch.hpp"
-#include "console/dialogue.hpp"
 
 namespace atb::combat {
 
 // Runs passes over the roster until one completes after the battle-over question was answered
 // "Yes". False when the input ended first.
-[[nodiscard]] bool runCombatLoop(console::Dialogue& dialogue, battle::BattleState& state,
+[[nodiscard]] bool runCombatLoop(Dialogue& dialogue, battle::BattleState& state,
+                                 const Watch& watch = unwatched);
+
+// Announces the due unit in slot x and asks whether it takes its action. False when the input
+// ended first.
+[[nodiscard]] bool runActiveUnit(Dialogue& dialogue, battle::BattleState& state, std::size_t x,
                                  const Watch& watch = unwatched);
 
 }  // namespace atb::combat

@@ -1,6 +1,16 @@
 #pragma once
 
-// The combat flow whole, for whoever runs a battle: a battle from start to end, and what it
-// tells an onlooker.
-#include "combat/play_battle.hpp"  // IWYU pragma: export
-#include "combat/watch.hpp"        // IWYU pragma: export
+#include "combat/dialogue.hpp"
+#include "combat/watch.hpp"
+
+namespace atb::combat {
+
+// One whole battle, from the unit count to "Battle has concluded.", told to `watch` as it goes.
+// Returns how it left off, for the dialogue (or whatever wraps the battle) to finish.
+[[nodiscard]] Ending playBattle(Dialogue& dialogue, const Watch& watch = unwatched);
+
+// playBattle, then the dialogue's finish. Returns the exit status: battleConcluded, or
+// battleNotConcluded with the cause on the error stream.
+[[nodiscard]] int runBattle(Dialogue& dialogue);
+
+}  // namespace atb::combat

@@ -9,8 +9,6 @@
 
 namespace atb::combat {
 
-using console::LineEnds;
-
 namespace {
 
 // Literal text of known length: copied without a call.
@@ -100,12 +98,16 @@ class SlotText {
 
 }  // namespace
 
-void printBanner(console::Dialogue& dialogue) {
+void printBanner(Dialogue& dialogue) {
   dialogue.say({" ********************  ", " --------------  ", " ********************  "},
                LineEnds::two);
 }
 
-void printReadings(console::Dialogue& dialogue, const battle::Roster& roster) {
+void printTurnHeader(Dialogue& dialogue, std::int64_t turnNumber) {
+  dialogue.say({"Turn Number: ", turnNumber, " Commence Action. "}, LineEnds::two);
+}
+
+void printReadings(Dialogue& dialogue, const battle::Roster& roster) {
   printBanner(dialogue);
   dialogue.say({"Current Unit ATB Readings: "}, LineEnds::three);
   // One row per unit, formatted in place: with large rosters this is most of all output.

@@ -1,19 +1,27 @@
 #include "combat/saved_action.hpp"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "battle/ordering.hpp"
-#include "combat/answer.hpp"
-#include "combat/newest_value.hpp"
 #include "combat/report.hpp"
 
 namespace atb::combat {
 
-using console::LineEnds;
+bool readNewestATBValue(Dialogue& dialogue, battle::Unit& unit) {
+  const std::optional<std::int32_t> enteredATBVal = dialogue.readInteger();
+  if (!enteredATBVal) {
+    return false;
+  }
+  unit.setUnitATBVal(*enteredATBVal);
+  dialogue.say({unit.nameOfUnit(), "'s newest ATB Value is: ", unit.unitATBVal(), "."},
+               LineEnds::three);
+  return true;
+}
 
-bool runSavedAction(console::Dialogue& dialogue, battle::BattleState& state, std::size_t x,
+bool runSavedAction(Dialogue& dialogue, battle::BattleState& state, std::size_t x,
                     const Watch& watch) {
   battle::Unit& unit = state.roster[x];
   state.isThereAnActionSaved = true;
@@ -23,7 +31,7 @@ bool runSavedAction(console::Dialogue& dialogue, battle::BattleState& state, std
   dialogue.say({"Saved action confirmed. Will Saved Action be used this turn? Yes or No?"},
                LineEnds::two);
   tell(watch.asking, state, Question::savedActionUsed, x);
-  std::optional<std::string> answer = readAnswer(dialogue);
+  std::optional<std::string> answer = dialogue.readAnswer();
   if (!answer) {
     return false;
   }

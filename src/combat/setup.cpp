@@ -8,23 +8,23 @@
 #include <string>
 #include <utility>
 
-#include "combat/turn_header.hpp"
+#include "battle/roster.hpp"
+#include "combat/report.hpp"
 
 namespace atb::combat {
-
-using console::LineEnds;
 
 namespace {
 
 constexpr std::int32_t largest = std::numeric_limits<std::int32_t>::max();
-// 8 MiB of units.
+// 8 MiB of units, reserved at once as address space.
 constexpr std::int32_t reservedUnits = std::int32_t{1} << 18;
+static_assert(sizeof(battle::Unit) * reservedUnits == std::size_t{8} << 20);
 // The lowest typed value whose countdown, 100 minus the value, still fits in 32 bits.
 constexpr std::int32_t lowestATBValue = battle::defaultRoundSubtractor - largest;
 
 }  // namespace
 
-bool runSetup(console::Dialogue& dialogue, battle::BattleState& state, const Watch& watch) {
+bool runSetup(Dialogue& dialogue, battle::BattleState& state, const Watch& watch) {
   state.turnNumber = 1;
   dialogue.say({"How many units on field? "}, LineEnds::one);
   tell(watch.asking, state, Question::unitCount, std::nullopt);

@@ -1,14 +1,14 @@
 #pragma once
 
 #include "battle/state.hpp"
+#include "combat/dialogue.hpp"
 #include "combat/watch.hpp"
-#include "console/dialogue.hpp"
 
 namespace atb::combat {
 
 // Asks for the units on the field and fills the roster, then announces turn 1. False when the
 // input ended first.
-[[nodiscard]] bool runSetup(console::Dialogue& dialogue, battle::BattleState& state,
+[[nodiscard]] bool runSetup(Dialogue& dialogue, battle::BattleState& state,
                             const Watch& watch = unwatched);
 
 }  // namespace atb::combat

@@ -6,19 +6,15 @@
 #include <utility>
 
 #include "battle/ordering.hpp"
-#include "combat/answer.hpp"
-#include "combat/newest_value.hpp"
 #include "combat/report.hpp"
-#include "combat/turn_header.hpp"
+#include "combat/saved_action.hpp"
 
 namespace atb::combat {
-
-using console::LineEnds;
 
 namespace {
 
 // Settles one held action. The slot typed for it, or nothing when the input ended first.
-std::optional<std::size_t> settleHeldAction(console::Dialogue& dialogue, battle::BattleState& state,
+std::optional<std::size_t> settleHeldAction(Dialogue& dialogue, battle::BattleState& state,
                                             const Watch& watch) {
   dialogue.say(
       {"Saved action(s) confirmed. Which unit was holding action? Type their slot number."},
@@ -51,11 +47,11 @@ std::optional<std::size_t> settleHeldAction(console::Dialogue& dialogue, battle:
 
 }  // namespace
 
-std::optional<std::size_t> runTurnEnd(console::Dialogue& dialogue, battle::BattleState& state,
-                                      std::size_t x, const Watch& watch) {
+std::optional<std::size_t> runTurnEnd(Dialogue& dialogue, battle::BattleState& state, std::size_t x,
+                                      const Watch& watch) {
   dialogue.say({"Is battle over? Yes or No?"}, LineEnds::two);
   tell(watch.asking, state, Question::battleOver, std::nullopt);
-  std::optional<std::string> answer = readAnswer(dialogue);
+  std::optional<std::string> answer = dialogue.readAnswer();
   if (!answer) {
     return std::nullopt;
   }
@@ -73,7 +69,7 @@ std::optional<std::size_t> runTurnEnd(console::Dialogue& dialogue, battle::Battl
     x = *slot;
     dialogue.say({"Is there another unit with a Saved Action reserved? Yes or No?"}, LineEnds::two);
     tell(watch.asking, state, Question::anotherHeld, std::nullopt);
-    answer = readAnswer(dialogue);
+    answer = dialogue.readAnswer();
     if (!answer) {
       return std::nullopt;
     }

@@ -8,10 +8,8 @@
 
 namespace atb::combat {
 
-// What a battle tells whoever watches it from outside the dialogue (a status line for the person
-// at the table, a journal that needs the turn reached). Any member may be left empty; the
-// battle's own course never depends on them.
-// Every kind of question the battle asks.
+// Every kind of question the battle asks: the one list that the table's rules and help, and the
+// scripted player, switch over.
 enum class Question {
   unitCount,        // how many units are on the field
   unitName,         // the name of the unit in a slot being entered
@@ -25,6 +23,9 @@ enum class Question {
   anotherHeld,      // whether another unit holds an action
 };
 
+// What a battle tells whoever watches it from outside the dialogue (a status line for the person
+// at the table, a journal that needs the turn reached). Any member may be left empty; the
+// battle's own course never depends on them.
 struct Watch {
   // The battle's state exists, before setup asks anything; it lives until the battle ends.
   std::function<void(const battle::BattleState&)> started;
@@ -43,6 +44,9 @@ struct Watch {
   // A turn end finished with the new turn's report and its action count back at 0; the pass
   // goes on after position x.
   std::function<void(const battle::BattleState&, std::size_t x)> turnEnded;
+  // The battle is over, however it ended (but for exhausted memory, which takes the state with
+  // it unannounced: watchers must not touch it after playBattle returns).
+  std::function<void(const battle::BattleState&)> ended;
 };
 
 inline const Watch unwatched{};

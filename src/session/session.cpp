@@ -9,8 +9,9 @@
 #include <string_view>
 
 #include "combat/flow.hpp"
+#include "session/onlooker.hpp"
 #include "console/diagnostic.hpp"
-#include "console/exit_status.hpp"
+#include "combat/ending.hpp"
 #include "console/input.hpp"
 #include "console/quote.hpp"
 #include "session/journal_file.hpp"
@@ -84,7 +85,7 @@ class JournaledBattle {
         errBuffer_(*err.rdbuf(), held_),
         out_(&outBuffer_),
         errors_(&errBuffer_),
-        table_(*options.journal, errors_) {}
+        table_(*options.journal, onlooker_) {}
 
   int run();
 
@@ -103,8 +104,8 @@ class JournaledBattle {
   void release();
   // Why the battle stopped and how to go on with it, when the person left it; empty when
   // something else stopped it.
-  [[nodiscard]] std::string leaving(const console::Dialogue& dialogue,
-                                    console::Ending ending) const;
+  [[nodiscard]] std::string leaving(const combat::Dialogue& dialogue,
+                                    combat::Ending ending) const;
   [[nodiscard]] std::string journalName() const {
     return "journal " + console::quoteWord(*options_.journal);
   }
@@ -119,6 +120,8 @@ class JournaledBattle {
   ReplayOutput errBuffer_;
   std::ostream out_;
   std::ostream errors_;
+  // What the round's battle has told; the table and the status line read it.
+  Onlooker onlooker_;
   Table table_;
 
   // Said once, when the first round has replayed a journal left by an earlier session.
@@ -135,9 +138,6 @@ class JournaledBattle {
   bool checking_ = false;
   std::size_t nextLine_ = 0;
   std::string refusal_;
-  // The battle being played, for the turn it has reached; the last turn seen once it is over.
-  const battle::BattleState* state_ = nullptr;
-  std::int64_t turn_ = 1;
   bool released_ = false;
 };
 
@@ -195,8 +195,8 @@ void JournaledBattle::release() {
   released_ = true;
   if (!resumeNote_.empty()) {
     // The turn the battle stands at now, which a turn end may have advanced before its report.
-    const std::int64_t turn = state_ != nullptr ? state_->turnNumber : turn_;
-    console::writeDiagnostic(err_, resumeNote_ + "; turn " + std::to_string(turn) + ".");
+    console::writeDiagnostic(err_,
+                             resumeNote_ + "; turn " + std::to_string(onlooker_.turn()) + ".");
     resumeNote_.clear();
   }
   // Both streams' held text comes out in the order it was written.
@@ -207,11 +207,11 @@ void JournaledBattle::release() {
 int JournaledBattle::open() {
   if (!journal_.open()) {
     console::writeDiagnostic(err_, journal_.problem());
-    return console::battleNotConcluded;
+    return combat::battleNotConcluded;
   }
   if (std::string fault = faultOnItsFace(journal_.words(), journal_.tornTail()); !fault.empty()) {
     console::writeDiagnostic(err_, journalName() + " " + fault);
-    return console::battleNotConcluded;
+    return combat::battleNotConcluded;
   }
   replayed_ = countLines(journal_.words());
   replaying_ = replayed_ > 0;
@@ -220,12 +220,12 @@ int JournaledBattle::open() {
     resumeNote_ = "resumed " + console::quoteWord(*options_.journal) + ": replayed " +
                   std::to_string(replayed_) + (replayed_ == 1 ? " word" : " words");
   }
-  return console::battleConcluded;
+  return combat::battleConcluded;
 }
 
 int JournaledBattle::run() {
   try {
-    if (const int status = open(); status != console::battleConcluded) {
+    if (const int status = open(); status != combat::battleConcluded) {
       return status;
     }
     while (true) {
@@ -240,12 +240,11 @@ int JournaledBattle::run() {
       release();
     }
     console::writeDiagnostic(err_, "memory exhausted");
-    return console::battleNotConcluded;
+    return combat::battleNotConcluded;
   }
 }
 
 std::optional<int> JournaledBattle::playRound() {
-  turn_ = 1;
   taken_ = 0;
   // Afresh, everything shows at once. A replay throws away what its words bring, holds back
   // what follows the last of them, and shows that once the battle waits for the user.
@@ -269,20 +268,15 @@ std::optional<int> JournaledBattle::playRound() {
   });
   carried_.clear();
   std::istream inStream(&input);
-  console::Dialogue dialogue(inStream, out_, errors_, flushing_);
+  combat::Dialogue dialogue(inStream, out_, errors_, flushing_);
   // The journal's words are replayed as they stand; what the person types goes by the table's
   // rules, and a word refused there is followed by the question again.
-  table_.restart();
   const auto atTheTable = [this, &dialogue] {
-    dialogue.setFilter(
-        [this](std::string& word, console::Dialogue::Wanted wanted) {
-          return table_.filter(word, wanted);
-        },
-        [this, &dialogue] {
-          dialogue.flush();
-          const std::string question = outBuffer_.since(dialogue.messageStart());
-          dialogue.say({question}, console::LineEnds::none);
-        });
+    table_.seat(dialogue, [this, &dialogue] {
+      dialogue.flush();
+      const std::string question = outBuffer_.since(dialogue.messageStart());
+      dialogue.say({question}, combat::LineEnds::none);
+    });
   };
   if (replayed_ == 0) {
     atTheTable();
@@ -304,39 +298,26 @@ std::optional<int> JournaledBattle::playRound() {
     }
   });
 
-  combat::Watch watch =
-      options_.status
-          ? statusWatch([this](std::string_view line) { console::writeDiagnostic(errors_, line); })
-          : combat::Watch{};
-  table_.watch(watch);
-  watch.started = [this, status = watch.started](const battle::BattleState& now) {
-    state_ = &now;
-    combat::tell(status, now);
-  };
-  // A report or a turn end: the turn it reached, and a status line that follows the report it
-  // is about and comes before the question after it.
-  const auto afterReport = [this, &dialogue](auto status) {
-    return [this, &dialogue, status](const battle::BattleState& now, std::size_t x) {
-      turn_ = now.turnNumber;
-      if (status) {
-        dialogue.flush();
-        status(now, x);
-      }
-    };
-  };
-  watch.reported = afterReport(watch.reported);
-  watch.turnEnded = afterReport(watch.turnEnded);
-  console::Ending ending = combat::playBattle(dialogue, watch);
-  state_ = nullptr;
+  // A status line follows the report it is about and comes before the question after it.
+  onlooker_.restart();
+  StatusLine status([this](std::string_view line) { console::writeDiagnostic(errors_, line); });
+  const combat::Watch watch = onlooker_.watch(
+      [this, &dialogue, &status](const battle::BattleState& now, std::size_t x, bool turnEnded) {
+        if (options_.status) {
+          dialogue.flush();
+          status.show(now, x, turnEnded, onlooker_.holders());
+        }
+      });
+  combat::Ending ending = combat::playBattle(dialogue, watch);
 
-  if (checking_ && ending == console::Ending::outOfMemory) {
+  if (checking_ && ending == combat::Ending::outOfMemory) {
     // The journal is not at fault, and stays as it was; nothing of the replay is due.
     console::writeDiagnostic(err_, "memory exhausted");
-    return console::battleNotConcluded;
+    return combat::battleNotConcluded;
   }
-  if (!checked(ending == console::Ending::concluded)) {
+  if (!checked(ending == combat::Ending::concluded)) {
     console::writeDiagnostic(err_, journalName() + " " + refusal_);
-    return console::battleNotConcluded;
+    return combat::battleNotConcluded;
   }
   if (table_.stop() == Table::Stop::undo) {
     // :undo: what was asked is on screen already. The battle is played again without the last
@@ -353,14 +334,14 @@ std::optional<int> JournaledBattle::playRound() {
       return std::nullopt;
     }
   }
-  if (!journal_.sync() && ending == console::Ending::concluded) {
-    ending = console::Ending::stopped;
+  if (!journal_.sync() && ending == combat::Ending::concluded) {
+    ending = combat::Ending::stopped;
   }
   if (const std::string notice = journal_.takeNotice(); !notice.empty()) {
     console::writeDiagnostic(err_, notice);
   }
   release();
-  if (ending == console::Ending::concluded && replayed_ > 0 && taken_ == replayed_) {
+  if (ending == combat::Ending::concluded && replayed_ > 0 && taken_ == replayed_) {
     // Run again on a journal whose battle concluded: nothing to go on with.
     console::writeDiagnostic(err_, "the battle in " + console::quoteWord(*options_.journal) +
                                        " has concluded; to start another, name a new file: "
@@ -370,14 +351,14 @@ std::optional<int> JournaledBattle::playRound() {
       ending, journal_.problem().empty() ? leaving(dialogue, ending) : journal_.problem());
 }
 
-std::string JournaledBattle::leaving(const console::Dialogue& dialogue,
-                                     console::Ending ending) const {
+std::string JournaledBattle::leaving(const combat::Dialogue& dialogue,
+                                     combat::Ending ending) const {
   const std::string kept = "the battle is kept in " + console::quoteWord(*options_.journal) +
                            "; to go on with it, type: " + table_.resumeCommand();
   if (table_.stop() == Table::Stop::quit) {
     return "quit: " + kept;
   }
-  if (ending == console::Ending::stopped && dialogue.readError() == 0) {
+  if (ending == combat::Ending::stopped && dialogue.readError() == 0) {
     return "input ended before the battle concluded; " + kept;
   }
   return "";
@@ -388,17 +369,23 @@ std::string JournaledBattle::leaving(const console::Dialogue& dialogue,
 int runSession(const SessionOptions& options, std::istream& in, std::ostream& out,
                std::ostream& err, console::Flushing flushing) {
   if (!options.journal) {
-    console::Dialogue dialogue(in, out, err, flushing);
+    combat::Dialogue dialogue(in, out, err, flushing);
+    if (!options.status) {
+      return combat::runBattle(dialogue);
+    }
     const bool inPlace = options.statusInPlace;
-    const combat::Watch watch = options.status
-                                    ? statusWatch([&dialogue, inPlace](std::string_view line) {
-                                        if (inPlace) {
-                                          dialogue.diagnose(line);
-                                        } else {
-                                          dialogue.note(line);
-                                        }
-                                      })
-                                    : combat::Watch{};
+    StatusLine status([&dialogue, inPlace](std::string_view line) {
+      if (inPlace) {
+        dialogue.diagnose(line);
+      } else {
+        dialogue.note(line);
+      }
+    });
+    Onlooker onlooker;
+    const combat::Watch watch = onlooker.watch(
+        [&status, &onlooker](const battle::BattleState& now, std::size_t x, bool turnEnded) {
+          status.show(now, x, turnEnded, onlooker.holders());
+        });
     return dialogue.finish(combat::playBattle(dialogue, watch));
   }
   JournaledBattle battle(options, in, out, err, flushing);

@@ -4,12 +4,10 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
-#include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "combat/answer.hpp"
+#include "combat/dialogue.hpp"
 #include "console/quote.hpp"
 #include "session/holders.hpp"
 
@@ -84,35 +82,16 @@ std::string_view statusLine(const battle::BattleState& state, std::size_t x, con
   return line;
 }
 
-// What the watch keeps between reports.
-struct Kept {
-  Holders holders;
-  std::string line;
-};
-
 }  // namespace
 
-combat::Watch statusWatch(const ShowLine& show) {
-  auto kept = std::make_shared<Kept>();
-  combat::Watch watch;
-  watch.reported = [show, kept](const battle::BattleState& state, std::size_t x) {
-    show(statusLine(state, x, kept->holders, kept->line));
-  };
-  watch.actionKept = [kept](const battle::BattleState& state, std::size_t x) {
-    kept->holders.kept(state.roster[x]);
-  };
-  watch.holderNamed = [kept](const battle::BattleState& state, std::size_t x) {
-    kept->holders.named(state.roster[x]);
-  };
-  watch.turnEnded = [show, kept](const battle::BattleState& state, std::size_t x) {
-    show(statusLine(state, x, kept->holders, kept->line));
-    if (combat::isYes(state.battleOver) && x + 1 < state.roster.size()) {
-      const std::size_t left = state.roster.size() - x - 1;
-      show("the battle ends once this pass completes (" + std::to_string(left) +
-           (left == 1 ? " slot" : " slots") + " to go).");
-    }
-  };
-  return watch;
+void StatusLine::show(const battle::BattleState& state, std::size_t x, bool turnEnded,
+                      const Holders& holders) {
+  show_(statusLine(state, x, holders, line_));
+  if (turnEnded && combat::isYes(state.battleOver) && x + 1 < state.roster.size()) {
+    const std::size_t left = state.roster.size() - x - 1;
+    show_("the battle ends once this pass completes (" + std::to_string(left) +
+          (left == 1 ? " slot" : " slots") + " to go).");
+  }
 }
 
 }  // namespace atb::session

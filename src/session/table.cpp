@@ -6,15 +6,14 @@
 #include <utility>
 #include <vector>
 
-#include "console/diagnostic.hpp"
+#include "console/integer.hpp"
 #include "console/quote.hpp"
 
 namespace atb::session {
 
 namespace {
 
-using Verdict = console::Dialogue::Verdict;
-using Wanted = console::Dialogue::Wanted;
+using Verdict = combat::Dialogue::Verdict;
 using combat::Question;
 
 constexpr const char* commandList =
@@ -28,26 +27,15 @@ std::string lowered(std::string_view word) {
   return lower;
 }
 
-// The slot a word names as a number, when it is one.
-std::optional<std::size_t> slotNumber(std::string_view word) {
-  if (word.starts_with('+')) {
-    word.remove_prefix(1);
-  }
-  if (word.empty() || word.size() > 10 ||
-      word.find_first_not_of("0123456789") != std::string_view::npos) {
-    return std::nullopt;
-  }
-  return static_cast<std::size_t>(std::stoull(std::string(word)));
-}
-
 }  // namespace
 
-Table::Table(std::string journal, std::ostream& err) : journal_(std::move(journal)), err_(err) {}
+Table::Table(std::string journal, const Onlooker& onlooker)
+    : journal_(std::move(journal)), onlooker_(onlooker) {}
 
-void Table::restart() {
-  state_ = nullptr;
-  holders_ = Holders();
+void Table::seat(combat::Dialogue& dialogue, std::function<void()> refused) {
+  dialogue_ = &dialogue;
   stop_ = Stop::none;
+  dialogue.setFilter([this](std::string& word) { return filter(word); }, std::move(refused));
 }
 
 std::string Table::resumeCommand() const {
@@ -55,46 +43,47 @@ std::string Table::resumeCommand() const {
   return "atb-tracker -j " + (name.empty() ? console::quoteWord(journal_) : name);
 }
 
-void Table::watch(combat::Watch& watch) {
-  watch.started = [this, next = watch.started](const battle::BattleState& state) {
-    state_ = &state;
-    combat::tell(next, state);
-  };
-  watch.asking = [this, next = watch.asking](const battle::BattleState& state, Question question,
-                                             std::optional<std::size_t> slot) {
-    question_ = question;
-    about_ = slot;
-    combat::tell(next, state, question, slot);
-  };
-  watch.actionKept = [this, next = watch.actionKept](const battle::BattleState& state,
-                                                     std::size_t x) {
-    holders_.kept(state.roster[x]);
-    combat::tell(next, state, x);
-  };
-  watch.holderNamed = [this, next = watch.holderNamed](const battle::BattleState& state,
-                                                       std::size_t x) {
-    holders_.named(state.roster[x]);
-    combat::tell(next, state, x);
-  };
-}
+void Table::say(std::string_view line) const { dialogue_->diagnose(line); }
 
-void Table::say(const std::string& line) const { console::writeDiagnostic(err_, line); }
-
-Verdict Table::filter(std::string& word, Wanted wanted) {
+Verdict Table::filter(std::string& word) {
   if (word.starts_with(':')) {
     return command(word);
   }
-  if (wanted == Wanted::answer) {
-    const std::string lower = lowered(word);
-    if (lower == "yes" || lower == "y" || lower == "no" || lower == "n") {
-      word = lower.starts_with('y') ? "Yes" : "No";
-      return Verdict::take;
+  switch (onlooker_.question()) {
+    case Question::takingAction:
+    case Question::savedActionUsed:
+    case Question::battleOver:
+    case Question::anotherHeld: {
+      const std::string lower = lowered(word);
+      if (lower == "yes" || lower == "y" || lower == "no" || lower == "n") {
+        word = lower.starts_with('y') ? "Yes" : "No";
+        return Verdict::take;
+      }
+      say(console::quoteWord(word) + " is neither Yes nor No; type Yes or No (y and n will do).");
+      return Verdict::passOver;
     }
-    say(console::quoteWord(word) + " is neither Yes nor No; type Yes or No (y and n will do).");
-    return Verdict::passOver;
+    case Question::heldSlot:
+      if (const Verdict verdict = heldSlot(word); verdict != Verdict::take) {
+        return verdict;
+      }
+      return wholeNumber(word);
+    case Question::unitCount:
+    case Question::setupValue:
+    case Question::newestValue:
+    case Question::heldValue:
+      return wholeNumber(word);
+    case Question::unitName:
+      break;
   }
-  if (wanted == Wanted::number && question_ == Question::heldSlot) {
-    return heldSlot(word);
+  return Verdict::take;
+}
+
+Verdict Table::wholeNumber(const std::string& word) const {
+  // Its value, in range or not, is the dialogue's to judge.
+  const console::NumberFault fault = console::parseWholeNumber(word).fault;
+  if (fault == console::NumberFault::notANumber || fault == console::NumberFault::notAlone) {
+    say(console::numberComplaint(fault, word));
+    return Verdict::passOver;
   }
   return Verdict::take;
 }
@@ -120,34 +109,40 @@ Verdict Table::command(const std::string& word) {
 
 std::string Table::holdersNow() const {
   std::string list;
-  const std::vector<std::size_t> slots = holders_.slotsIn(state_->roster);
+  const battle::Roster& roster = onlooker_.state()->roster;
+  const std::vector<std::size_t> slots = onlooker_.holders().slotsIn(roster);
   for (std::size_t i = 0; i < slots.size(); ++i) {
-    list += (i > 0 ? ", " : "") + console::escapeWord(state_->roster[slots[i]].nameOfUnit()) +
+    list += (i > 0 ? ", " : "") + console::escapeWord(roster[slots[i]].nameOfUnit()) +
             " (slot " + std::to_string(slots[i]) + ")";
   }
   return list;
 }
 
 Verdict Table::heldSlot(std::string& word) const {
-  const battle::Roster& roster = state_->roster;
+  const battle::Roster& roster = onlooker_.state()->roster;
+  const Holders& holders = onlooker_.holders();
   // Without a holder known (an action saved but neither used nor kept), any slot will do.
-  if (holders_.empty()) {
+  if (holders.empty()) {
     return Verdict::take;
   }
-  if (word.starts_with('-') && word.size() > 1 &&
-      word.find_first_not_of("0123456789", 1) == std::string::npos) {
+  if (const console::ParsedNumber number = console::parseWholeNumber(word);
+      number.fault == console::NumberFault::outOfRange) {
     return Verdict::take;  // the dialogue says it is no slot
-  }
-  if (const std::optional<std::size_t> slot = slotNumber(word)) {
-    if (*slot >= roster.size() || holders_.holds(roster[*slot])) {
-      return Verdict::take;  // out of range: the dialogue says so
+  } else if (number.fault == console::NumberFault::none) {
+    // A number means its value: -0, +0 and 00 are slot 0.
+    if (number.value < 0 || static_cast<std::size_t>(number.value) >= roster.size()) {
+      return Verdict::take;  // the dialogue says it is no slot
     }
-    say("slot " + std::to_string(*slot) + " (" + console::escapeWord(roster[*slot].nameOfUnit()) +
+    const auto slot = static_cast<std::size_t>(number.value);
+    if (holders.holds(roster[slot])) {
+      return Verdict::take;
+    }
+    say("slot " + std::to_string(slot) + " (" + console::escapeWord(roster[slot].nameOfUnit()) +
         ") is not holding an action; holding one: " + holdersNow() + ".");
     return Verdict::passOver;
   }
   std::vector<std::size_t> named;
-  for (const std::size_t slot : holders_.slotsIn(roster)) {
+  for (const std::size_t slot : holders.slotsIn(roster)) {
     if (roster[slot].nameOfUnit() == word) {
       named.push_back(slot);
     }
@@ -171,34 +166,37 @@ Verdict Table::heldSlot(std::string& word) const {
 }
 
 void Table::showRoster() const {
-  const battle::Roster& roster = state_->roster;
-  const bool entering = about_ && *about_ >= roster.size();
-  std::string head = "turn " + std::to_string(state_->turnNumber) + ", actions " +
-                     std::to_string(state_->opportunityCount) + " of " +
-                     std::to_string(state_->slotNumber) + ", " + std::to_string(roster.size()) +
+  const battle::BattleState& state = *onlooker_.state();
+  const battle::Roster& roster = state.roster;
+  const std::optional<std::size_t> about = onlooker_.about();
+  const bool entering = about && *about >= roster.size();
+  std::string head = "turn " + std::to_string(state.turnNumber) + ", actions " +
+                     std::to_string(state.opportunityCount) + " of " +
+                     std::to_string(state.slotNumber) + ", " + std::to_string(roster.size()) +
                      (roster.size() == 1 ? " unit" : " units");
   if (entering) {
-    head += "; the question is about the unit being entered in slot " + std::to_string(*about_);
-  } else if (about_) {
-    head += "; the question is about " + console::escapeWord(roster[*about_].nameOfUnit()) +
-            " (slot " + std::to_string(*about_) + ")";
+    head += "; the question is about the unit being entered in slot " + std::to_string(*about);
+  } else if (about) {
+    head += "; the question is about " + console::escapeWord(roster[*about].nameOfUnit()) +
+            " (slot " + std::to_string(*about) + ")";
   }
   say(head + ":");
   for (std::size_t j = 0; j < roster.size(); ++j) {
     const battle::Unit& unit = roster[j];
     say("  slot " + std::to_string(j) + ": " + console::escapeWord(unit.nameOfUnit()) +
         ", countdown " + std::to_string(unit.unitATBVal()) +
-        (holders_.holds(unit) ? ", holding an action" : "") +
-        (about_ == j ? "  <- the question is about this unit" : ""));
+        (onlooker_.holders().holds(unit) ? ", holding an action" : "") +
+        (about == j ? "  <- the question is about this unit" : ""));
   }
 }
 
 std::string Table::wanted() const {
-  const std::string name = about_ && *about_ < state_->roster.size()
-                               ? console::escapeWord(state_->roster[*about_].nameOfUnit())
-                               : "the unit";
-  const std::string slot = about_ ? std::to_string(*about_) : "";
-  switch (question_) {
+  const std::optional<std::size_t> about = onlooker_.about();
+  const battle::Roster& roster = onlooker_.state()->roster;
+  const std::string name =
+      about && *about < roster.size() ? console::escapeWord(roster[*about].nameOfUnit()) : "the unit";
+  const std::string slot = about ? std::to_string(*about) : "";
+  switch (onlooker_.question()) {
     case Question::unitCount:
       return "a whole number of 1 or more: how many units are on the field";
     case Question::unitName:
@@ -217,7 +215,7 @@ std::string Table::wanted() const {
     case Question::battleOver:
       return "Yes or No: whether the battle is over (it ends once this pass completes)";
     case Question::heldSlot:
-      return holders_.empty()
+      return onlooker_.holders().empty()
                  ? "a slot number: the unit that was holding an action"
                  : "the slot number or the name of a unit holding an action: " + holdersNow();
     case Question::anotherHeld:

@@ -1,58 +1,58 @@
 #pragma once
 
 #include <cstddef>
-#include <iosfwd>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
-#include "battle/state.hpp"
-#include "combat/watch.hpp"
-#include "console/dialogue.hpp"
-#include "session/holders.hpp"
+#include "combat/dialogue.hpp"
+#include "session/onlooker.hpp"
 
 namespace atb::session {
 
-// The rules for the person at the table, with a journal: what they type is looked at before the
-// battle takes it (the dialogue's filter).
+// Every rule for the person at the table, with a journal: what they type is looked at before
+// the battle takes it (the dialogue's filter), knowing from the onlooker which question waits.
 // - A word that begins with ":" is a command, never an answer: :roster and :help answer on the
 //   error stream, :undo and :quit stop the battle for the session to handle, anything else is
 //   an unknown command. A command is never taken, so never journaled.
 // - A Yes-or-No question also takes yes, y, no and n in any case, as the exact words Yes and
 //   No; any other word there is refused.
+// - A number must stand alone: a word with anything glued to its digits is refused whole.
 // - The question for a unit holding an action takes only such a unit: by its slot number, or by
 //   its name, which is taken as the slot number.
+// What the table says goes to the dialogue's error stream after what the dialogue said before.
 class Table {
  public:
   // `journal` names the journal in the line that says how to resume.
-  Table(std::string journal, std::ostream& err);
+  Table(std::string journal, const Onlooker& onlooker);
 
-  // Hooks the table to what the battle tells.
-  void watch(combat::Watch& watch);
-  console::Dialogue::Verdict filter(std::string& word, console::Dialogue::Wanted wanted);
+  // Hooks the table to the dialogue of a battle played afresh: it looks at every word typed from
+  // now on, and `refused` runs after each word it refuses, to show the question again.
+  void seat(combat::Dialogue& dialogue, std::function<void()> refused);
 
   enum class Stop { none, undo, quit };
   [[nodiscard]] Stop stop() const { return stop_; }
-  // For a battle played afresh.
-  void restart();
 
   // The command that resumes the battle: "atb-tracker -j FILE", quoted for the shell.
   [[nodiscard]] std::string resumeCommand() const;
 
  private:
-  console::Dialogue::Verdict command(const std::string& word);
+  using Verdict = combat::Dialogue::Verdict;
+
+  Verdict filter(std::string& word);
+  Verdict command(const std::string& word);
   void showRoster() const;
   void showHelp() const;
   [[nodiscard]] std::string wanted() const;
   [[nodiscard]] std::string holdersNow() const;
-  console::Dialogue::Verdict heldSlot(std::string& word) const;
-  void say(const std::string& line) const;
+  Verdict heldSlot(std::string& word) const;
+  Verdict wholeNumber(const std::string& word) const;
+  void say(std::string_view line) const;
 
   std::string journal_;
-  std::ostream& err_;
-  const battle::BattleState* state_ = nullptr;
-  combat::Question question_ = combat::Question::unitCount;
-  std::optional<std::size_t> about_;
-  Holders holders_;
+  const Onlooker& onlooker_;
+  combat::Dialogue* dialogue_ = nullptr;
   Stop stop_ = Stop::none;
 };
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "combat/flow.hpp"
-#include "console/dialogue.hpp"
+#include "combat/dialogue.hpp"
 
 namespace atb::testing {
 
@@ -23,7 +23,7 @@ Transcript runInMemory(std::string_view input, Battle battle = &combat::runBattl
   std::istringstream in{std::string(input)};
   std::ostringstream out;
   std::ostringstream err;
-  console::Dialogue dialogue(in, out, err);
+  combat::Dialogue dialogue(in, out, err);
   const int status = battle(dialogue);
   return {out.str(), err.str(), status};
 }

@@ -1,12 +1,10 @@
-#include "combat/answer.hpp"
-
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 #include <string_view>
 
-#include "console/dialogue.hpp"
+#include "combat/dialogue.hpp"
 
 namespace {
 
@@ -62,8 +60,8 @@ TEST(ReadAnswerTest, ReturnsEveryWordAndHintsAtThoseThatAreNeither) {
     std::istringstream in(c.typed + "\n");
     std::ostringstream out;
     std::ostringstream err;
-    atb::console::Dialogue dialogue(in, out, err);
-    EXPECT_EQ(atb::combat::readAnswer(dialogue), c.kept);
+    atb::combat::Dialogue dialogue(in, out, err);
+    EXPECT_EQ(dialogue.readAnswer(), c.kept);
     EXPECT_EQ(err.str(), c.named.empty() ? "" : "atb-tracker: " + c.named + std::string(hint));
     EXPECT_EQ(out.str(), "");
   }

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/exit_status.hpp"
+#include "combat/ending.hpp"
 #include "console/quote.hpp"
 
 namespace {
@@ -56,7 +56,7 @@ TEST(CommandLineTest, OnlyTheKnownOptionsAreAccepted) {
 TEST(CommandLineTest, HelpAndVersionGoToStandardOutputAndBadArgumentsToStandardError) {
   std::ostringstream out;
   std::ostringstream err;
-  EXPECT_EQ(answerCommandLine({Request::version, ""}, out, err), atb::console::optionAnswered);
+  EXPECT_EQ(answerCommandLine({Request::version, ""}, out, err), atb::combat::optionAnswered);
   EXPECT_TRUE(std::string_view(out.str()).starts_with("atb-tracker " ATB_VERSION "\n"));
 
   out.str("");
@@ -66,7 +66,7 @@ TEST(CommandLineTest, HelpAndVersionGoToStandardOutputAndBadArgumentsToStandardE
 
   out.str("");
   EXPECT_EQ(answerCommandLine({Request::badArgument, "-x"}, out, err),
-            atb::console::badCommandLine);
+            atb::combat::badCommandLine);
   EXPECT_EQ(out.str(), "");
   EXPECT_EQ(err.str(), "atb-tracker: unknown argument \"-x\"; see \"atb-tracker --help\".\n");
 }
@@ -94,7 +94,7 @@ TEST(CommandLineTest, AnArgumentNamingAFileGetsTheReplayCommand) {
     std::ostringstream err;
     const std::string argument = c.name.empty() ? folder : path;
     EXPECT_EQ(answerCommandLine({Request::badArgument, argument}, out, err),
-              atb::console::badCommandLine);
+              atb::combat::badCommandLine);
     std::string expected = "atb-tracker: unknown argument " + atb::console::quoteWord(argument) +
                            "; see \"atb-tracker --help\".";
     if (c.hinted) {

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/dialogue.hpp"
+#include "combat/dialogue.hpp"
 #include "console/integer.hpp"
 #include "in_memory.hpp"
 
@@ -17,9 +17,8 @@ namespace {
 
 using atb::console::LineEnds;
 
-using atb::console::Dialogue;
+using atb::combat::Dialogue;
 using atb::console::Flushing;
-using atb::console::parseInteger;
 
 struct IntegerCase {
   const char* typed;
@@ -136,29 +135,47 @@ TEST(ReadWordTest, ReadsOneRunOfNonWhiteSpaceAsTyped) {
   }
 }
 
-struct ParseCase {
-  std::string_view text;
-  std::optional<std::int32_t> value;
-};
-
-TEST(ParseIntegerTest, AcceptsOnlyASignAndDigitsThatFit) {
-  const ParseCase cases[] = {
-      {"0", 0},
-      {"+7", 7},
-      {"-0", 0},
-      {"007", 7},
-      {"2147483647", 2147483647},
-      {"-2147483648", INT32_MIN},
-      {"2147483648", std::nullopt},   // one too many
-      {"-2147483649", std::nullopt},  // one too few
-      {"", std::nullopt},             // nothing
-      {"-", std::nullopt},            // a sign alone
-      {"+-1", std::nullopt},          // two signs
-      {"1a", std::nullopt},           // trailing text
-      {" 1", std::nullopt},           // leading blank
+TEST(ParseWholeNumberTest, TakesASignAndDigitsThatFitAndNothingElse) {
+  using atb::console::NumberFault;
+  const std::string zeros(70, '0');
+  const struct {
+    std::string text;
+    NumberFault fault;
+    std::int32_t value;  // when there is no fault
+    std::string taken;   // what a record keeps, when there is no fault
+  } cases[] = {
+      {"0", NumberFault::none, 0, "0"},
+      {"+7", NumberFault::none, 7, "+7"},
+      {"-0", NumberFault::none, 0, "-0"},  // a number means its value
+      {"+0", NumberFault::none, 0, "+0"},
+      {"007", NumberFault::none, 7, "007"},
+      {"2147483647", NumberFault::none, 2147483647, "2147483647"},
+      {"-2147483648", NumberFault::none, INT32_MIN, "-2147483648"},
+      // leading zeros past what a complaint keeps: the record keeps the digits that matter
+      {zeros + "95", NumberFault::none, 95, "95"},
+      {"-" + zeros + "2147483648", NumberFault::none, INT32_MIN, "-2147483648"},
+      {"+" + zeros, NumberFault::none, 0, "0"},
+      {"2147483648", NumberFault::outOfRange, 0, ""},   // one too many
+      {"-2147483649", NumberFault::outOfRange, 0, ""},  // one too few
+      {zeros + "99999999999", NumberFault::outOfRange, 0, ""},
+      {"", NumberFault::notANumber, 0, ""},     // nothing
+      {"-", NumberFault::notANumber, 0, ""},    // a sign alone
+      {"+-1", NumberFault::notANumber, 0, ""},  // two signs
+      {" 1", NumberFault::notANumber, 0, ""},   // leading blank
+      {"x1", NumberFault::notANumber, 0, ""},
+      {"1a", NumberFault::notAlone, 0, ""},  // trailing text
+      {"7abc", NumberFault::notAlone, 0, ""},
+      {zeros + "7abc", NumberFault::notAlone, 0, ""},
+      {"98.5", NumberFault::notAlone, 0, ""},
   };
-  for (const ParseCase& c : cases) {
-    EXPECT_EQ(parseInteger(c.text), c.value) << '"' << c.text << '"';
+  for (const auto& c : cases) {
+    SCOPED_TRACE('"' + c.text + '"');
+    const atb::console::ParsedNumber parsed = atb::console::parseWholeNumber(c.text);
+    EXPECT_EQ(parsed.fault, c.fault);
+    if (c.fault == NumberFault::none) {
+      EXPECT_EQ(parsed.value, c.value);
+      EXPECT_EQ(parsed.taken, c.taken);
+    }
   }
 }
 

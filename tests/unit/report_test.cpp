@@ -10,7 +10,7 @@
 namespace {
 
 using atb::battle::Roster;
-using atb::console::Dialogue;
+using atb::combat::Dialogue;
 
 constexpr const char* banner =
     " ********************   --------------   ********************  \n\n";

@@ -5,22 +5,20 @@
 #include <string>
 #include <string_view>
 
-#include "battle/countdown.hpp"
+#include "battle/roster.hpp"
 #include "battle/state.hpp"
-#include "combat/active_unit.hpp"
-#include "combat/answer.hpp"
 #include "combat/combat_loop.hpp"
+#include "combat/dialogue.hpp"
+#include "combat/ending.hpp"
 #include "combat/setup.hpp"
 #include "combat/turn_end.hpp"
-#include "console/dialogue.hpp"
-#include "console/exit_status.hpp"
 #include "in_memory.hpp"
 #include "scripted_battle.hpp"
 
 namespace {
 
 using atb::battle::BattleState;
-using atb::console::Dialogue;
+using atb::combat::Dialogue;
 using atb::testing::Transcript;
 
 // The combat loop as first written: every pass ticks every unit, one step at a time.
@@ -51,7 +49,7 @@ Transcript play(std::string_view input, CombatLoop combatLoop) {
     BattleState state;
     const bool concluded = atb::combat::runSetup(dialogue, state) && combatLoop(dialogue, state);
     dialogue.flush();
-    return concluded ? atb::console::battleConcluded : atb::console::battleNotConcluded;
+    return concluded ? atb::combat::battleConcluded : atb::combat::battleNotConcluded;
   });
 }
 

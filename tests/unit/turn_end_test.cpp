@@ -12,7 +12,7 @@
 namespace {
 
 using atb::battle::BattleState;
-using atb::console::Dialogue;
+using atb::combat::Dialogue;
 
 // Four units whose countdowns are already in order, so slot numbers stay put until a newest
 // value moves one.

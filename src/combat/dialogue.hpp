@@ -9,13 +9,15 @@
 #include <string>
 #include <string_view>
 
+#include "combat/ending.hpp"
 #include "console/input.hpp"
 #include "console/output.hpp"
 
-namespace atb::console {
+namespace atb::combat {
 
-// How a battle left off: concluded, stopped by its input or output, or out of memory.
-enum class Ending { concluded, stopped, outOfMemory };
+using console::Flushing;
+using console::LineEnds;
+using console::Piece;
 
 // The only way in or out of the program: prompts and reports to the output stream, words and
 // integers from the input stream, diagnostics to the error stream. Any streams will do, so a
@@ -50,16 +52,12 @@ class Dialogue {
     output_.commit(end, count);
   }
 
-  // What a read wants a word for.
-  enum class Wanted { word, answer, number };
-
   // The next run of non-white-space bytes, exactly as typed.
   [[nodiscard]] std::optional<std::string> readWord();
-  // readWord for a word that is only looked at: of a long word only its first `keep` bytes are
-  // kept. `remark`, when given, sees the word before it is taken and may return a note for the
-  // error stream (empty: none).
-  [[nodiscard]] std::optional<std::string> readWord(Wanted wanted, std::size_t keep,
-                                                    std::string (*remark)(std::string_view));
+  // The answer to a Yes-or-No question. A word that is neither is returned all the same, for the
+  // question to treat as it says, and a hint on the error stream names it. Only whether the word
+  // is exactly Yes or No matters, so of a long word only its first bytes are kept: still neither.
+  [[nodiscard]] std::optional<std::string> readAnswer();
 
   // An optional sign and decimal digits; reading stops at the first byte that cannot continue
   // the number and leaves it unread. Text that is not a number, and numbers outside 32 bits,
@@ -87,15 +85,15 @@ class Dialogue {
 
   // What a filter makes of a word: take it (as the filter may have rewritten it), pass over it
   // (it is not taken, and the read goes on with the next word), or stop (this read and every
-  // later one yield nothing, as at the end of the input, and stopped() says so).
+  // later one yield nothing, as at the end of the input).
   enum class Verdict { take, passOver, stop };
-  using Filter = std::function<Verdict(std::string& word, Wanted wanted)>;
-  // With a filter, every read takes a whole word and shows it to the filter first, and a number
-  // must be the whole word: one glued to other characters is refused whole. `refused` runs
-  // after each word that was passed over or refused, so that the question can be shown again.
-  // Without one (the default), every word is taken as it comes.
+  // The filter knows which question is asked (the watch tells it) and so what the word must be.
+  // A word it takes where a number is wanted must be that number, whole.
+  using Filter = std::function<Verdict(std::string& word)>;
+  // With a filter, every read takes a whole word and shows it to the filter first. `refused`
+  // runs after each word that was passed over or refused, so that the question can be shown
+  // again. Without one (the default), every word is taken as it comes.
   void setFilter(Filter filter, std::function<void()> refused);
-  [[nodiscard]] bool stopped() const { return stopped_; }
   // The errno of a failed read, 0 when the input just ended or goes on.
   [[nodiscard]] int readError() const { return input_.error(); }
 
@@ -131,15 +129,14 @@ class Dialogue {
   [[nodiscard]] std::optional<std::int32_t> takeInteger(std::string& taken);
   // Hands a taken word to whoever listens.
   void accept(std::string_view word);
-  // What the filter, if any, makes of `word`.
-  [[nodiscard]] Verdict judge(std::string& word, Wanted wanted);
+  // The next word as the filter, if any, makes it: nothing when the input ended or the filter
+  // stopped the dialogue. `keep` as for Input::takeWordInto.
+  [[nodiscard]] std::optional<std::string> takeWord(std::size_t keep);
   // A word is not taken: says why, and lets the question be shown again.
   void refuse(std::string_view message);
-  // takeInteger with a filter: the whole word, which must be a number.
-  [[nodiscard]] std::optional<std::int32_t> takeWholeNumber(std::string& taken);
 
-  Output output_;
-  Input input_;
+  console::Output output_;
+  console::Input input_;
   std::ostream& err_;
   Filter filter_;
   std::function<void()> refused_;
@@ -148,4 +145,8 @@ class Dialogue {
   std::function<void(std::string_view)> accepted_;
 };
 
-}  // namespace atb::console
+// Answers match exactly, case included: "yes", "YES" and "Y" are neither word.
+[[nodiscard]] inline bool isYes(std::string_view answer) { return answer == "Yes"; }
+[[nodiscard]] inline bool isNo(std::string_view answer) { return answer == "No"; }
+
+}  // namespace atb::combat

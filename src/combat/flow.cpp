@@ -1,4 +1,4 @@
-#include "combat/play_battle.hpp"
+#include "combat/flow.hpp"
 
 #include <new>
 
@@ -8,23 +8,23 @@
 
 namespace atb::combat {
 
-using console::LineEnds;
-
-console::Ending playBattle(console::Dialogue& dialogue, const Watch& watch) {
+Ending playBattle(Dialogue& dialogue, const Watch& watch) {
   try {
     battle::BattleState state;
     tell(watch.started, state);
+    Ending ending = Ending::stopped;
     if (runSetup(dialogue, state, watch) && runCombatLoop(dialogue, state, watch)) {
       dialogue.say({"Battle has concluded."}, LineEnds::two);
-      return console::Ending::concluded;
+      ending = Ending::concluded;
     }
-    return console::Ending::stopped;
+    tell(watch.ended, state);
+    return ending;
   } catch (const std::bad_alloc&) {
     // The roster and the names are gone with the state; what was printed is still delivered.
-    return console::Ending::outOfMemory;
+    return Ending::outOfMemory;
   }
 }
 
-int runBattle(console::Dialogue& dialogue) { return dialogue.finish(playBattle(dialogue)); }
+int runBattle(Dialogue& dialogue) { return dialogue.finish(playBattle(dialogue)); }
 
 }  // namespace atb::combat

@@ -1,6 +1,9 @@
 #pragma once
 
-namespace atb::console {
+namespace atb::combat {
+
+// How a battle left off: concluded, stopped by its input or output, or out of memory.
+enum class Ending { concluded, stopped, outOfMemory };
 
 // The program's exit statuses, all of them.
 inline constexpr int battleConcluded = 0;
@@ -12,4 +15,4 @@ inline constexpr int badCommandLine = 2;
 inline constexpr int optionAnswered = 0;
 inline constexpr int optionNotWritten = 1;
 
-}  // namespace atb::console
+}  // namespace atb::combat
