@@ -4,8 +4,8 @@
 
 #include "cli/command_line.hpp"
 #include "cli/standard_streams.hpp"
-#include "console/diagnostic.hpp"
 #include "combat/ending.hpp"
+#include "console/diagnostic.hpp"
 #include "console/process.hpp"
 #include "session/session.hpp"
 

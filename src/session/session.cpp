@@ -8,13 +8,13 @@
 #include <ostream>
 #include <string_view>
 
-#include "combat/flow.hpp"
-#include "session/onlooker.hpp"
-#include "console/diagnostic.hpp"
 #include "combat/ending.hpp"
+#include "combat/flow.hpp"
+#include "console/diagnostic.hpp"
 #include "console/input.hpp"
 #include "console/quote.hpp"
 #include "session/journal_file.hpp"
+#include "session/onlooker.hpp"
 #include "session/replay_input.hpp"
 #include "session/replay_output.hpp"
 #include "session/status_line.hpp"
@@ -104,8 +104,7 @@ class JournaledBattle {
   void release();
   // Why the battle stopped and how to go on with it, when the person left it; empty when
   // something else stopped it.
-  [[nodiscard]] std::string leaving(const combat::Dialogue& dialogue,
-                                    combat::Ending ending) const;
+  [[nodiscard]] std::string leaving(const combat::Dialogue& dialogue, combat::Ending ending) const;
   [[nodiscard]] std::string journalName() const {
     return "journal " + console::quoteWord(*options_.journal);
   }

@@ -112,8 +112,8 @@ std::string Table::holdersNow() const {
   const battle::Roster& roster = onlooker_.state()->roster;
   const std::vector<std::size_t> slots = onlooker_.holders().slotsIn(roster);
   for (std::size_t i = 0; i < slots.size(); ++i) {
-    list += (i > 0 ? ", " : "") + console::escapeWord(roster[slots[i]].nameOfUnit()) +
-            " (slot " + std::to_string(slots[i]) + ")";
+    list += (i > 0 ? ", " : "") + console::escapeWord(roster[slots[i]].nameOfUnit()) + " (slot " +
+            std::to_string(slots[i]) + ")";
   }
   return list;
 }
@@ -193,8 +193,9 @@ void Table::showRoster() const {
 std::string Table::wanted() const {
   const std::optional<std::size_t> about = onlooker_.about();
   const battle::Roster& roster = onlooker_.state()->roster;
-  const std::string name =
-      about && *about < roster.size() ? console::escapeWord(roster[*about].nameOfUnit()) : "the unit";
+  const std::string name = about && *about < roster.size()
+                               ? console::escapeWord(roster[*about].nameOfUnit())
+                               : "the unit";
   const std::string slot = about ? std::to_string(*about) : "";
   switch (onlooker_.question()) {
     case Question::unitCount:

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "combat/flow.hpp"
 #include "combat/dialogue.hpp"
+#include "combat/flow.hpp"
 
 namespace atb::testing {
 

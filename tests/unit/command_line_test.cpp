@@ -65,8 +65,7 @@ TEST(CommandLineTest, HelpAndVersionGoToStandardOutputAndBadArgumentsToStandardE
   EXPECT_EQ(err.str(), "");
 
   out.str("");
-  EXPECT_EQ(answerCommandLine({Request::badArgument, "-x"}, out, err),
-            atb::combat::badCommandLine);
+  EXPECT_EQ(answerCommandLine({Request::badArgument, "-x"}, out, err), atb::combat::badCommandLine);
   EXPECT_EQ(out.str(), "");
   EXPECT_EQ(err.str(), "atb-tracker: unknown argument \"-x\"; see \"atb-tracker --help\".\n");
 }
