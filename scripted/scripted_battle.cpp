@@ -12,6 +12,7 @@
 #include "combat/combat_loop.hpp"
 #include "combat/dialogue.hpp"
 #include "combat/setup.hpp"
+#include "combat/watch.hpp"
 
 namespace atb::bench {
 
@@ -34,42 +35,15 @@ class Random {
   std::uint64_t state_;
 };
 
-// Keeps only the end of what the tracker printed: enough to tell which question it asks.
-class TailSink : public std::streambuf {
- public:
-  [[nodiscard]] std::string_view tail() const { return tail_; }
-
+// Takes what the tracker prints and keeps none of it: the answers follow the questions as the
+// battle's watch tells them, not as they are worded.
+class Discard : public std::streambuf {
  protected:
-  int_type overflow(int_type c) override {
-    if (!traits_type::eq_int_type(c, traits_type::eof())) {
-      const char byte = traits_type::to_char_type(c);
-      keep(std::string_view(&byte, 1));
-    }
-    return traits_type::not_eof(c);
-  }
-  std::streamsize xsputn(const char* text, std::streamsize count) override {
-    keep(std::string_view(text, static_cast<std::size_t>(count)));
-    return count;
-  }
-
- private:
-  static constexpr std::size_t kept = 512;
-
-  void keep(std::string_view text) {
-    if (text.size() >= kept) {
-      tail_.assign(text.substr(text.size() - kept));
-      return;
-    }
-    tail_.append(text);
-    if (tail_.size() > 2 * kept) {
-      tail_.erase(0, tail_.size() - kept);
-    }
-  }
-
-  std::string tail_;
+  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+  std::streamsize xsputn(const char* /*text*/, std::streamsize count) override { return count; }
 };
 
-// Answers the question at the end of the tracker's output, and records every answer.
+// Answers the question the battle last said it asks, and records every answer.
 class Policy {
  public:
   Policy(const BattlePlan& plan, const battle::BattleState& state)
@@ -77,9 +51,15 @@ class Policy {
 
   [[nodiscard]] const std::string& typed() const { return typed_; }
 
+  // What the battle tells before each read.
+  void asking(combat::Question question, std::optional<std::size_t> slot) {
+    question_ = question;
+    slot_ = slot;
+  }
+
   // The answer with its line end, or nothing when the script ends here.
-  std::optional<std::string> answer(std::string_view asked) {
-    std::optional<std::string> word = decide(asked);
+  std::optional<std::string> answer() {
+    std::optional<std::string> word = decide();
     if (word) {
       word->push_back('\n');
       typed_ += *word;
@@ -88,70 +68,59 @@ class Policy {
   }
 
  private:
-  std::optional<std::string> decide(std::string_view asked) {
-    if (asked.ends_with("How many units on field? \n")) {
-      return std::to_string(plan_.units);
-    }
-    if (asked.ends_with("Unit Name: ")) {
-      return "Unit" + std::to_string(state_.roster.size());
-    }
-    if (asked.ends_with("ATB Value: \n\n")) {
-      // A range of one draws nothing, so the rest of the script stays as it was.
-      const std::int64_t span =
-          std::int64_t{plan_.highestCountdown} - std::int64_t{plan_.lowestCountdown} + 1;
-      const std::int64_t drawn =
-          span == 1 ? 0
-                    : static_cast<std::int64_t>(random_.next() % static_cast<std::uint64_t>(span));
-      const auto countdown = static_cast<std::int32_t>(plan_.lowestCountdown + drawn);
-      return std::to_string(battle::defaultRoundSubtractor - countdown);
-    }
-    if (constexpr std::string_view question = " taking action? Yes or No? \n\n";
-        asked.ends_with(question)) {
-      if (plan_.actions && actionsAsked_ == *plan_.actions) {
-        return std::nullopt;
+  std::optional<std::string> decide() {
+    using combat::Question;
+    switch (question_) {
+      case Question::unitCount:
+        return std::to_string(plan_.units);
+      case Question::unitName:
+        return "Unit" + std::to_string(state_.roster.size());
+      case Question::setupValue: {
+        // A range of one draws nothing, so the rest of the script stays as it was.
+        const std::int64_t span =
+            std::int64_t{plan_.highestCountdown} - std::int64_t{plan_.lowestCountdown} + 1;
+        const std::int64_t drawn =
+            span == 1
+                ? 0
+                : static_cast<std::int64_t>(random_.next() % static_cast<std::uint64_t>(span));
+        const auto countdown = static_cast<std::int32_t>(plan_.lowestCountdown + drawn);
+        return std::to_string(battle::defaultRoundSubtractor - countdown);
       }
-      if (neitherGiven_ < plan_.neitherAnswers) {
-        ++neitherGiven_;
-        return "Maybe";
-      }
-      ++actionsAsked_;
-      // The question is a line of its own: "Is NAME taking action? ...".
-      const std::size_t end = asked.size() - question.size();
-      const std::size_t start = asked.rfind('\n', end) + 1 + std::string_view("Is ").size();
-      activeUnit_ = asked.substr(start, end - start);
-      return plan_.declineOneIn != 0 && random_.oneIn(plan_.declineOneIn) ? "No" : "Yes";
+      case Question::takingAction:
+        if (plan_.actions && actionsAsked_ == *plan_.actions) {
+          return std::nullopt;
+        }
+        if (neitherGiven_ < plan_.neitherAnswers) {
+          ++neitherGiven_;
+          return "Maybe";
+        }
+        ++actionsAsked_;
+        activeUnit_ = state_.roster.at(slot_.value()).nameOfUnit();
+        return plan_.declineOneIn != 0 && random_.oneIn(plan_.declineOneIn) ? "No" : "Yes";
+      case Question::savedActionUsed:
+        if (random_.oneIn(3)) {
+          return "Yes";
+        }
+        holding_.push_back(activeUnit_);
+        return "No";
+      case Question::newestValue:
+        return std::to_string(find(activeUnit_).baseATBVal());
+      case Question::heldSlot:
+        // A unit whose saved action went unsettled stays on the list; naming it is still valid.
+        settlingUnit_ = holding_.empty() ? state_.roster.front().nameOfUnit() : holding_.front();
+        if (!holding_.empty()) {
+          holding_.pop_front();
+        }
+        return std::to_string(slotOf(settlingUnit_));
+      case Question::heldValue:
+        return std::to_string(find(settlingUnit_).baseATBVal());
+      case Question::anotherHeld:
+        return holding_.empty() ? "No" : "Yes";
+      case Question::battleOver:
+        ++turnEndsAsked_;
+        return turnEndsAsked_ >= plan_.turnEnds ? "Yes" : "No";
     }
-    if (asked.ends_with("Will Saved Action be used this turn? Yes or No?\n\n")) {
-      if (random_.oneIn(3)) {
-        return "Yes";
-      }
-      holding_.push_back(activeUnit_);
-      return "No";
-    }
-    if (asked.ends_with("What is their newest ATB Value?\n\n")) {
-      return std::to_string(find(activeUnit_).baseATBVal());
-    }
-    if (asked.ends_with("Which unit was holding action? Type their slot number.\n\n\n")) {
-      // A unit whose saved action went unsettled stays on the list; naming it is still valid.
-      settlingUnit_ = holding_.empty() ? state_.roster.front().nameOfUnit() : holding_.front();
-      if (!holding_.empty()) {
-        holding_.pop_front();
-      }
-      return std::to_string(slotOf(settlingUnit_));
-    }
-    if (asked.ends_with("What is the unit's newest ATB Value?\n\n\n")) {
-      return std::to_string(find(settlingUnit_).baseATBVal());
-    }
-    if (asked.ends_with("Is there another unit with a Saved Action reserved? Yes or No?\n\n")) {
-      return holding_.empty() ? "No" : "Yes";
-    }
-    if (asked.ends_with("Is battle over? Yes or No?\n\n")) {
-      ++turnEndsAsked_;
-      return turnEndsAsked_ >= plan_.turnEnds ? "Yes" : "No";
-    }
-    throw std::logic_error(
-        "the scripted battle met a question it does not know: " +
-        std::string(asked.substr(asked.size() - std::min<std::size_t>(asked.size(), 80))));
+    throw std::logic_error("the scripted battle met a question it does not know");
   }
 
   std::size_t slotOf(const std::string& name) const {
@@ -169,6 +138,8 @@ class Policy {
   const battle::BattleState& state_;
   Random random_;
   std::string typed_;
+  combat::Question question_ = combat::Question::unitCount;
+  std::optional<std::size_t> slot_;
   std::string activeUnit_;
   std::string settlingUnit_;
   std::deque<std::string> holding_;
@@ -180,12 +151,12 @@ class Policy {
 // Hands the tracker one answer at a time, decided only when it asks.
 class AnswerSource : public std::streambuf {
  public:
-  AnswerSource(Policy& policy, const TailSink& printed) : policy_(policy), printed_(printed) {}
+  explicit AnswerSource(Policy& policy) : policy_(policy) {}
 
  protected:
   int_type underflow() override {
     if (gptr() == egptr()) {
-      std::optional<std::string> next = policy_.answer(printed_.tail());
+      std::optional<std::string> next = policy_.answer();
       if (!next) {
         return traits_type::eof();
       }
@@ -197,7 +168,6 @@ class AnswerSource : public std::streambuf {
 
  private:
   Policy& policy_;
-  const TailSink& printed_;
   std::string current_;
 };
 
@@ -206,14 +176,17 @@ class AnswerSource : public std::streambuf {
 std::string scriptBattle(const BattlePlan& plan) {
   battle::BattleState state;
   Policy policy(plan, state);
-  TailSink printed;
-  AnswerSource answers(policy, printed);
+  combat::Watch watch;
+  watch.asking = [&policy](const battle::BattleState& /*state*/, combat::Question question,
+                           std::optional<std::size_t> slot) { policy.asking(question, slot); };
+  AnswerSource answers(policy);
+  Discard printed;
   std::istream in(&answers);
   std::ostream out(&printed);
   std::ostream err(nullptr);
   combat::Dialogue dialogue(in, out, err);
-  if (combat::runSetup(dialogue, state)) {
-    static_cast<void>(combat::runCombatLoop(dialogue, state));
+  if (combat::runSetup(dialogue, state, watch)) {
+    static_cast<void>(combat::runCombatLoop(dialogue, state, watch));
   }
   return policy.typed();
 }
