@@ -1,7 +1,6 @@
 #include "combat/report.hpp"
 
 #include <array>
-#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -28,37 +27,6 @@ char* put(char* at, const battle::UnitName& name) {
     std::memcpy(at, text.data(), text.size());
   }
   return at + text.size();
-}
-
-// Room for any 32-bit integer with its sign.
-constexpr std::size_t numberRoom = 12;
-
-// Countdowns from 0 to 999 are nearly all there are: their digits come from a table, padded to
-// three bytes so that one fixed copy writes them.
-struct Digits {
-  std::array<char, 3> text;
-  std::uint8_t size;
-};
-constexpr std::int32_t tabled = 1000;
-constexpr auto digitTable = [] {
-  std::array<Digits, tabled> table{};
-  for (std::int32_t value = 0; value < tabled; ++value) {
-    Digits& digits = table[static_cast<std::size_t>(value)];
-    digits.size = value >= 100 ? 3 : value >= 10 ? 2 : 1;
-    for (std::int32_t rest = value, j = digits.size - 1; j >= 0; rest /= 10, --j) {
-      digits.text[static_cast<std::size_t>(j)] = static_cast<char>('0' + rest % 10);
-    }
-  }
-  return table;
-}();
-
-char* putValue(char* at, std::int32_t value) {
-  if (value >= 0 && value < tabled) {
-    const Digits& digits = digitTable[static_cast<std::size_t>(value)];
-    std::memcpy(at, digits.text.data(), digits.text.size());
-    return at + digits.size;
-  }
-  return std::to_chars(at, at + numberRoom, value).ptr;
 }
 
 // The slot numbers of a report count up from 0: each is the one before plus one, carried in
@@ -112,7 +80,8 @@ void printReadings(Dialogue& dialogue, const battle::Roster& roster) {
   dialogue.say({"Current Unit ATB Readings: "}, LineEnds::three);
   // One row per unit, formatted in place: with large rosters this is most of all output.
   // Every copy above may write past the text it copies, never past this room.
-  constexpr std::size_t fixedRoom = 64 + battle::UnitName::inlineSize + numberRoom + SlotText::room;
+  constexpr std::size_t fixedRoom =
+      64 + battle::UnitName::inlineSize + console::numberRoom + SlotText::room;
   SlotText slot;
   for (const battle::Unit& unit : roster) {
     dialogue.sayFormatted(
@@ -121,7 +90,7 @@ void printReadings(Dialogue& dialogue, const battle::Roster& roster) {
           at = put(at, "Unit Name: ");
           at = put(at, unit.name());
           at = put(at, ".  Current ATB Value: ");
-          at = putValue(at, unit.unitATBVal());
+          at = console::putNumber(at, unit.unitATBVal());
           at = put(at, ".  Unit Number: ");
           return slot.put(at);
         },

@@ -19,6 +19,54 @@ namespace atb::console {
 template <typename T>
 concept PrintableInteger = std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, char>;
 
+// Room for any integer up to 64 bits with its sign, and for the fixed copy below.
+inline constexpr std::size_t numberRoom = 24;
+
+namespace detail {
+
+// Values from 0 to 999 are nearly every countdown, slot and count there is: their digits come
+// from a table, padded to three bytes so that one fixed copy writes them.
+struct Digits {
+  std::array<char, 3> text;
+  std::uint8_t size;
+};
+inline constexpr std::size_t tabled = 1000;
+inline constexpr auto digitTable = [] {
+  std::array<Digits, tabled> table{};
+  for (std::size_t value = 0; value < tabled; ++value) {
+    Digits& digits = table[value];
+    digits.size = value >= 100 ? 3 : value >= 10 ? 2 : 1;
+    std::size_t rest = value;
+    for (std::size_t j = digits.size; j > 0; rest /= 10, --j) {
+      digits.text[j - 1] = static_cast<char>('0' + rest % 10);
+    }
+  }
+  return table;
+}();
+
+}  // namespace detail
+
+// Writes the value in plain decimal at `at`, which has numberRoom bytes of room (a short value
+// may write past its digits, within that room), and returns the end of the digits. The one way
+// the program writes a number.
+template <PrintableInteger Integer>
+char* putNumber(char* at, Integer value) {
+  if (value >= 0 && static_cast<std::uint64_t>(value) < detail::tabled) {
+    const detail::Digits& digits = detail::digitTable[static_cast<std::size_t>(value)];
+    std::memcpy(at, digits.text.data(), digits.text.size());
+    return at + digits.size;
+  }
+  return std::to_chars(at, at + numberRoom, value).ptr;
+}
+
+// putNumber, appended to `to`.
+template <PrintableInteger Integer>
+void appendNumber(std::string& to, Integer value) {
+  std::array<char, numberRoom> digits{};
+  const char* const end = putNumber(digits.data(), value);
+  to.append(digits.data(), static_cast<std::size_t>(end - digits.data()));
+}
+
 // One piece of a message: literal text, a unit name, or an integer in plain decimal.
 class Piece {
  public:
@@ -28,9 +76,7 @@ class Piece {
 
   template <PrintableInteger Integer>
   Piece(Integer value) : isNumber_(true) {  // NOLINT(google-explicit-constructor)
-    const char* const end =
-        std::to_chars(digits_.data(), digits_.data() + digits_.size(), value).ptr;
-    length_ = static_cast<std::size_t>(end - digits_.data());
+    length_ = static_cast<std::size_t>(putNumber(digits_.data(), value) - digits_.data());
   }
 
   [[nodiscard]] std::string_view text() const {
@@ -39,8 +85,7 @@ class Piece {
 
  private:
   std::string_view text_;
-  // Enough for any 64-bit integer with its sign.
-  std::array<char, 24> digits_{};
+  std::array<char, numberRoom> digits_{};
   std::size_t length_ = 0;
   bool isNumber_ = false;
 };

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,23 +24,16 @@ std::int64_t duePass(const battle::Unit& unit, std::size_t j, std::size_t x) {
   return ticks - 1 + (j > x ? 0 : 1);
 }
 
-template <typename Integer>
-void appendNumber(std::string& line, Integer value) {
-  std::array<char, 24> digits{};
-  const char* const end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
-  line.append(digits.data(), static_cast<std::size_t>(end - digits.data()));
-}
-
 // Builds the line in `line`, whose room is kept from one report to the next.
 std::string_view statusLine(const battle::BattleState& state, std::size_t x, const Holders& holders,
                             std::string& line) {
   line.clear();
   line += "turn ";
-  appendNumber(line, state.turnNumber);
+  console::appendNumber(line, state.turnNumber);
   line += " · actions ";
-  appendNumber(line, state.opportunityCount);
+  console::appendNumber(line, state.opportunityCount);
   line += " of ";
-  appendNumber(line, state.slotNumber);
+  console::appendNumber(line, state.slotNumber);
   line += " · soonest: ";
   // The units in the order they will be announced: by the pass they come due in, then by slot.
   // One pass over the roster, however many units, keeping the first few in order.
@@ -66,7 +58,7 @@ std::string_view statusLine(const battle::BattleState& state, std::size_t x, con
     line += i > 0 ? ", " : "";
     console::appendEscapedWord(line, unit.nameOfUnit());
     line += ' ';
-    appendNumber(line, unit.unitATBVal());
+    console::appendNumber(line, unit.unitATBVal());
   }
   if (!holders.empty()) {
     line += " · holding an action: ";
@@ -75,7 +67,7 @@ std::string_view statusLine(const battle::BattleState& state, std::size_t x, con
       line += i > 0 ? ", " : "";
       console::appendEscapedWord(line, state.roster[slots[i]].nameOfUnit());
       line += " (slot ";
-      appendNumber(line, slots[i]);
+      console::appendNumber(line, slots[i]);
       line += ')';
     }
   }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -86,6 +88,27 @@ TEST(ReportTest, NameLongerThanAnOutputBlockIsPrintedWhole) {
                         ".  Current ATB Value: -7.  Unit Number: 1. \n\n"
                         "Unit Name: Cy.  Current ATB Value: 2.  Unit Number: 2. \n\n"),
             std::string::npos);
+}
+
+// Slot numbers are counted in text and values come from a digit table: whole reports checked
+// against the standard library's decimal, with every value in each slot where the digits carry
+// (0, 9, 10, 99, 100, 999, 1000) and at the table's edges and the 32-bit limits.
+TEST(ReportTest, RowsAgreeWithPlainDecimalAcrossCarriesAndTableEdges) {
+  const std::int32_t values[] = {0, 9, 10, 999, 1000, -1, 777, INT32_MIN, INT32_MAX};
+  const std::size_t count = std::size(values);
+  for (std::size_t shift = 0; shift < count; ++shift) {
+    Roster roster;
+    std::string expected = std::string(banner) + "Current Unit ATB Readings: \n\n\n";
+    for (std::size_t slot = 0; slot <= 1000; ++slot) {
+      const std::int32_t value = values[(slot + shift) % count];
+      roster.emplace_back("U" + std::to_string(slot % 7), value);
+      expected += "Unit Name: U" + std::to_string(slot % 7) +
+                  ".  Current ATB Value: " + std::to_string(value) +
+                  ".  Unit Number: " + std::to_string(slot) + ". \n\n";
+    }
+    expected += banner;
+    EXPECT_EQ(reportOf(roster), expected) << "shift " << shift;
+  }
 }
 
 }  // namespace
