@@ -10,6 +10,8 @@
 #include "session/session.hpp"
 
 int main(int argc, char* argv[]) {
+  // Before anything is written: the help, the version and the battle alike.
+  atb::console::failWritesPastFileSizeLimit();
   const std::vector<std::string> arguments =
       atb::console::argumentsOf(std::span<const char* const>(argv, argv + argc));
   std::vector<const char*> words;

@@ -126,6 +126,13 @@ int answerWith(std::string_view text, std::ostream& out, std::ostream& err) {
 
 CommandLine parseCommandLine(std::span<const char* const> arguments) {
   CommandLine commandLine;
+  // A battle keeps one journal: which of two was meant is not for the tracker to guess.
+  const auto secondJournal = [&commandLine](std::string_view option, std::string_view name) {
+    CommandLine bad{Request::badArgument, option};
+    bad.journal = commandLine.journal;
+    bad.secondJournal = name;
+    return bad;
+  };
   bool optionsEnded = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view word = arguments[i];
@@ -145,12 +152,20 @@ CommandLine parseCommandLine(std::span<const char* const> arguments) {
       if (i + 1 == arguments.size() || std::string_view(arguments[i + 1]).empty()) {
         return {Request::badArgument, word, true};
       }
-      commandLine.journal = arguments[++i];
+      const std::string_view name = arguments[++i];
+      if (commandLine.journal) {
+        return secondJournal(word, name);
+      }
+      commandLine.journal = name;
     } else if (word.starts_with("--journal=")) {
-      commandLine.journal = word.substr(std::string_view("--journal=").size());
-      if (commandLine.journal->empty()) {
+      const std::string_view name = word.substr(std::string_view("--journal=").size());
+      if (name.empty()) {
         return {Request::badArgument, word, true};
       }
+      if (commandLine.journal) {
+        return secondJournal(word, name);
+      }
+      commandLine.journal = name;
     } else {
       return {Request::badArgument, word};
     }
@@ -169,6 +184,13 @@ int answerCommandLine(const CommandLine& commandLine, std::ostream& out, std::os
         console::writeDiagnostic(err, "option " + console::quoteWord(commandLine.badArgument) +
                                           " needs a file name; see \"atb-tracker --help\".");
         return combat::badCommandLine;
+      }
+      if (commandLine.secondJournal) {
+        console::writeDiagnostic(
+            err, "two journals given, " + console::quoteWord(commandLine.journal.value_or("")) +
+                     " and " + console::quoteWord(*commandLine.secondJournal) +
+                     "; a battle keeps one journal; see \"atb-tracker --help\".");
+        return console::badCommandLine;
       }
       std::string complaint = "unknown argument " + console::quoteWord(commandLine.badArgument) +
                               "; see \"atb-tracker --help\".";

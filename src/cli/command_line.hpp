@@ -17,13 +17,16 @@ struct CommandLine {
   bool valueMissing = false;
   // -j/--journal FILE, and --status, for a battle.
   std::optional<std::string_view> journal{};
+  // For Request::badArgument: the argument is a journal option given after `journal`, naming
+  // this one.
+  std::optional<std::string_view> secondJournal{};
   bool status = false;
 };
 
 // No arguments: a battle. Any argument that is not an option below is bad, whatever else is
 // given; otherwise the first of -h/--help and --version wins. -j/--journal take the next
-// argument as their FILE (or --journal=FILE); the last one given counts. "--" ends the options, and
-// since the tracker takes no operands, anything after it is bad.
+// argument as their FILE (or --journal=FILE), and a second journal option, in any spelling, is
+// bad. "--" ends the options, and since the tracker takes no operands, anything after it is bad.
 [[nodiscard]] CommandLine parseCommandLine(std::span<const char* const> arguments);
 
 // Everything but a battle: help or version on `out`, or a complaint on `err` that names the bad

@@ -19,7 +19,10 @@ int openForAppending(const std::string& path, int& descriptor, bool& created) {
       return made;
     }
   }
-  return EEXIST;
+  // Twice something was at the path that opens as nothing: a symbolic link to nowhere. Creating
+  // its target would make a file wherever the link points, maybe planted by someone else, so it
+  // is refused as reading through it would be.
+  return ENOENT;
 }
 
 }  // namespace atb::console

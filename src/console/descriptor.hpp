@@ -41,7 +41,8 @@ struct FileIdentity {
 
 // A file to read and append to, never on descriptors 0 to 2 even when they are closed (what is
 // written to the standard streams would land in it). `created` says whether it was made here,
-// where nothing was. Made in descriptor.cpp from the two calls below, on every system.
+// where nothing was; a symbolic link that points nowhere is ENOENT, never followed to create
+// its target. Made in descriptor.cpp from the two calls below, on every system.
 [[nodiscard]] int openForAppending(const std::string& path, int& descriptor, bool& created);
 // The same, for a file that is already there: ENOENT when nothing is at the path.
 [[nodiscard]] int openExisting(const std::string& path, int& descriptor);

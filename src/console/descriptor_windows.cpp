@@ -5,11 +5,13 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "console/block.hpp"
 #include "console/descriptor.hpp"
+#include "console/utf8.hpp"
 
 namespace atb::console {
 
@@ -262,31 +264,19 @@ int readConsole(HANDLE handle, char* bytes, std::size_t size, std::size_t& got) 
   return 0;
 }
 
-// How many of the last bytes of `text` begin a UTF-8 character that has not ended yet.
-std::size_t unfinishedTail(const char* text, std::size_t size) {
-  for (std::size_t back = 1; back <= 3 && back <= size; ++back) {
-    const auto byte = static_cast<unsigned char>(text[size - back]);
-    if ((byte & 0xC0U) != 0x80U) {  // the lead byte
-      const std::size_t length = byte >= 0xF0U ? 4 : byte >= 0xE0U ? 3 : byte >= 0xC0U ? 2 : 1;
-      return length > back ? back : 0;
-    }
-  }
-  return 0;
-}
-
 // The console shows UTF-16; UTF-8 written to it as bytes would be read in its code page. A
 // character split between two writes is kept back until its end comes.
 int writeConsole(HANDLE handle, int descriptor, const char* text, std::size_t size) {
   static std::array<std::string, 3> unfinished;
   std::string& held = unfinished[static_cast<std::size_t>(descriptor)];
   std::string whole = held + std::string(text, size);
-  held = whole.substr(whole.size() - unfinishedTail(whole.data(), whole.size()));
+  held = whole.substr(whole.size() - unfinishedTail(whole));
   whole.resize(whole.size() - held.size());
   std::wstring wide;
   for (std::size_t done = 0; done < whole.size();) {
     std::size_t piece = std::min<std::size_t>(whole.size() - done, 1U << 20U);
     if (piece < whole.size() - done) {  // never half a character at a piece's end
-      piece -= unfinishedTail(whole.data() + done, piece);
+      piece -= unfinishedTail(std::string_view(whole).substr(done, piece));
     }
     const auto count = static_cast<int>(piece);
     const int length = MultiByteToWideChar(CP_UTF8, 0, whole.data() + done, count, nullptr, 0);

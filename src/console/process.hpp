@@ -17,4 +17,9 @@ namespace atb::console {
 // the journal holds kept. On Windows, Ctrl-Break does the same.
 void endOnInterrupt();
 
+// A write past the file-size limit (ulimit -f) fails with EFBIG and is named like any other
+// write error, rather than SIGXFSZ ending the tracker without a word. Nothing to do on Windows,
+// which has no such limit.
+void failWritesPastFileSizeLimit();
+
 }  // namespace atb::console

@@ -1,3 +1,5 @@
+#include <signal.h>
+
 #include "console/process.hpp"
 
 namespace atb::console {
@@ -10,6 +12,11 @@ std::vector<std::string> argumentsOf(std::span<const char* const> argv) {
 
 void endOnInterrupt() {
   // SIGINT's own default already does it.
+}
+
+void failWritesPastFileSizeLimit() {
+  // With the signal ignored, the write itself fails with EFBIG.
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace atb::console

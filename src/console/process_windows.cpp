@@ -49,4 +49,6 @@ std::vector<std::string> argumentsOf(std::span<const char* const> /*argv*/) {
 
 void endOnInterrupt() { SetConsoleCtrlHandler(endProcess, TRUE); }
 
+void failWritesPastFileSizeLimit() {}
+
 }  // namespace atb::console

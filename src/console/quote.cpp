@@ -4,11 +4,48 @@
 #include <array>
 #include <cctype>
 
+#include "console/utf8.hpp"
+
 namespace atb::console {
 
 namespace {
 
 [[nodiscard]] bool isContinuationByte(unsigned char byte) { return (byte & 0xC0U) == 0x80U; }
+
+// The bytes at the start of `text` that make one control a terminal acts on, or 0: the C0
+// controls and DEL, and the C1 controls, both as the characters U+0080 to U+009F (C2 80 to
+// C2 9F) and as bytes 0x80 to 0x9F outside any character, which a terminal in an 8-bit mode
+// takes for them (0x9B starts an escape sequence, as ESC [ does). `text` starts at a character
+// or at a byte that belongs to none.
+[[nodiscard]] std::size_t controlLength(std::string_view text) {
+  const auto code = static_cast<unsigned char>(text[0]);
+  if (code < 0x20U || code == 0x7FU) {
+    return 1;
+  }
+  if (code < 0x80U) {
+    return 0;
+  }
+  const std::size_t length = characterLength(text);
+  if (length == 2 && code == 0xC2U && static_cast<unsigned char>(text[1]) < 0xA0U) {
+    return 2;
+  }
+  return length == 0 && code < 0xA0U ? 1 : 0;
+}
+
+// How far the character at the start of `text` reaches: a byte that belongs to none is taken
+// alone.
+[[nodiscard]] std::size_t characterReach(std::string_view text) {
+  return std::max<std::size_t>(characterLength(text), 1);
+}
+
+[[nodiscard]] bool holdsControl(std::string_view word) {
+  for (std::size_t at = 0; at < word.size(); at += characterReach(word.substr(at))) {
+    if (controlLength(word.substr(at)) > 0) {
+      return true;
+    }
+  }
+  return false;
+}
 
 void appendEscaped(std::string& quoted, unsigned char byte) {
   if (byte == '\\' || byte == '"') {
@@ -16,13 +53,11 @@ void appendEscaped(std::string& quoted, unsigned char byte) {
     quoted.push_back(static_cast<char>(byte));
   } else if (byte == 0) {
     quoted += "\\0";
-  } else if (byte < 0x20U || byte == 0x7FU) {
+  } else {
     const std::array<char, 4> octal = {'\\', static_cast<char>('0' + (byte >> 6U)),
                                        static_cast<char>('0' + ((byte >> 3U) & 7U)),
                                        static_cast<char>('0' + (byte & 7U))};
     quoted.append(octal.data(), octal.size());
-  } else {
-    quoted.push_back(static_cast<char>(byte));
   }
 }
 
@@ -40,21 +75,29 @@ void appendEscapedWord(std::string& to, std::string_view word) {
       shown = shown.substr(0, end);
     }
   }
-  // Runs of bytes that need no escape go in one append.
-  const auto needsEscape = [](char byte) {
-    const auto code = static_cast<unsigned char>(byte);
-    return code < 0x20U || code == 0x7FU || byte == '\\' || byte == '"';
-  };
+  // Runs of bytes that need no escape go in one append. Printable ASCII is the common case and
+  // is passed over a byte at a time; anything else is looked at as a whole character.
+  std::size_t plainFrom = 0;
   for (std::size_t at = 0; at < shown.size();) {
-    const std::size_t plainEnd = static_cast<std::size_t>(
-        std::find_if(shown.begin() + static_cast<std::ptrdiff_t>(at), shown.end(), needsEscape) -
-        shown.begin());
-    to.append(shown.substr(at, plainEnd - at));
-    if (plainEnd < shown.size()) {
-      appendEscaped(to, static_cast<unsigned char>(shown[plainEnd]));
+    const auto code = static_cast<unsigned char>(shown[at]);
+    if (code >= 0x20U && code < 0x7FU && code != '\\' && code != '"') {
+      ++at;
+      continue;
     }
-    at = plainEnd + 1;
+    const std::string_view rest = shown.substr(at);
+    const std::size_t escaped = code < 0x80U ? 1 : controlLength(rest);
+    if (escaped == 0) {
+      at += characterReach(rest);
+      continue;
+    }
+    to.append(shown.substr(plainFrom, at - plainFrom));
+    for (const char byte : rest.substr(0, escaped)) {
+      appendEscaped(to, static_cast<unsigned char>(byte));
+    }
+    at += escaped;
+    plainFrom = at;
   }
+  to.append(shown.substr(plainFrom));
   if (shown.size() < word.size()) {
     to += "…";
   }
@@ -69,13 +112,13 @@ std::string escapeWord(std::string_view word) {
 std::string quoteWord(std::string_view word) { return '"' + escapeWord(word) + '"'; }
 
 std::string quoteForPosixShell(std::string_view word) {
+  if (holdsControl(word)) {
+    return "";
+  }
   bool plain = !word.empty();
   std::string quoted = "'";
   for (const char byte : word) {
     const auto code = static_cast<unsigned char>(byte);
-    if (code < 0x20U || code == 0x7FU) {
-      return "";
-    }
     plain = plain && (std::isalnum(code) != 0 ||
                       std::string_view("._/+-:@%,=").find(byte) != std::string_view::npos);
     quoted += byte == '\'' ? std::string_view("'\\''") : std::string_view(&byte, 1);
@@ -84,11 +127,13 @@ std::string quoteForPosixShell(std::string_view word) {
 }
 
 std::string quoteForWindowsShells(std::string_view word) {
+  if (holdsControl(word)) {
+    return "";
+  }
   bool plain = !word.empty();
   for (const char byte : word) {
     const auto code = static_cast<unsigned char>(byte);
-    if (code < 0x20U || code == 0x7FU ||
-        std::string_view("\"%$`").find(byte) != std::string_view::npos) {
+    if (std::string_view("\"%$`").find(byte) != std::string_view::npos) {
       return "";
     }
     // A comma makes a list in PowerShell, and @ at the start splats one.

@@ -12,9 +12,10 @@ inline constexpr std::size_t quotedBytes = 60;
 inline constexpr std::size_t keptForQuoting = quotedBytes + 1;
 
 // The word in double quotes for a complaint on the terminal: at most quotedBytes bytes of it
-// (never half a UTF-8 character), then "…" when it was longer. Control bytes are written as C
-// escapes (\0, \033) and backslashes and quotes are escaped, so a word can neither drive the
-// user's terminal nor be mistaken for the end of the quote.
+// (never half a UTF-8 character), then "…" when it was longer. Controls are written as C
+// escapes of their bytes (\0, \033; U+009B as \302\233, and a stray byte 0x9B as \233) and
+// backslashes and quotes are escaped, so a word can neither drive the user's terminal nor be
+// mistaken for the end of the quote.
 [[nodiscard]] std::string quoteWord(std::string_view word);
 // The word as quoteWord shows it, without the quotes around it: for a name in a line of its own.
 [[nodiscard]] std::string escapeWord(std::string_view word);
@@ -22,11 +23,11 @@ inline constexpr std::size_t keptForQuoting = quotedBytes + 1;
 void appendEscapedWord(std::string& to, std::string_view word);
 
 // The word as a POSIX shell takes it: as it is when it holds nothing the shell would read
-// otherwise, in single quotes when it does; empty for a word with control bytes, which is
-// better not printed for pasting at all.
+// otherwise, in single quotes when it does; empty for a word with controls (as quoteWord
+// escapes them), which is better not printed for pasting at all.
 [[nodiscard]] std::string quoteForPosixShell(std::string_view word);
 // The word as both cmd.exe and PowerShell take it: as it is when it holds nothing either would
-// read otherwise, in double quotes when it does; empty for a word with control bytes or with
+// read otherwise, in double quotes when it does; empty for a word with controls or with
 // what one of them expands even inside double quotes (% for cmd, $ and ` for PowerShell).
 [[nodiscard]] std::string quoteForWindowsShells(std::string_view word);
 // The word for pasting into the shells of the system the tracker runs on.

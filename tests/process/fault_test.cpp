@@ -51,7 +51,7 @@ class Scratch {
     dir_ = mkdtemp(pattern.data()) != nullptr ? pattern : "";
   }
   ~Scratch() {
-    for (const char* name : {"in", "out", "err", "j.atb"}) {
+    for (const char* name : {"in", "out", "err", "j.atb", "elsewhere.atb"}) {
       std::remove(path(name).c_str());
     }
     rmdir(dir_.c_str());
@@ -335,8 +335,8 @@ const std::string endlessAnswers = repeated("1 A 100\n", "Yes No\n", 200'000);
 // memory limit long before the input ends.
 std::string hugeRoster() { return repeated("2147483647\n", "U 50\n", 2'000'000); }
 
-// A battle journaled to scratch/j.atb, which holds `journal` beforehand.
-std::function<Launch()> journaled(const std::string& journal,
+// A battle journaled to scratch/j.atb, which holds `journal` beforehand (no file: nothing).
+std::function<Launch()> journaled(const std::optional<std::string>& journal,
                                   const std::vector<std::string>& more = {},
                                   const std::function<void(const Scratch&)>& prepare = {}) {
   return [=] {
@@ -401,13 +401,14 @@ const Row rows[] = {
        return Launch{{}, {"--version"}, [](const Scratch&) { close(1); }, {}};
      },
      1, "atb-tracker: write error: Bad file descriptor\n", std::nullopt},
-    // The file-size limit cuts the output mid-line; what was written is all there.
-    {"FileSizeLimitWithSignalIgnored", manyUnits,
+    // The file-size limit cuts the output mid-line; what was written is all there. SIGXFSZ is
+    // left at its default, which would end the program without a word: the program ignores it.
+    {"FileSizeLimit", manyUnits,
      [] {
        return Launch{{},
                      {},
                      [](const Scratch&) {
-                       ignore(SIGXFSZ);
+                       signal(SIGXFSZ, SIG_DFL);
                        limit(RLIMIT_FSIZE, 10000);
                      },
                      {}};
@@ -628,6 +629,31 @@ const Row rows[] = {
     {"StderrClosedWithAJournal", "1 A 100 maybe Yes Yes\n",
      journaled("", {}, [](const Scratch&) { close(2); }), 1, "", std::nullopt,
      [](const Result& r) { EXPECT_EQ(r.journal, "1\nA\n100\nYes\nYes\n"); }},
+    // The file-size limit reached by the journal, SIGXFSZ at its default: named, and the journal
+    // holds every word taken up to the limit, in order.
+    {"JournalPastFileSizeLimit", manyUnits,
+     journaled("", {},
+               [](const Scratch&) {
+                 reopen(1, "/dev/null", O_WRONLY);
+                 signal(SIGXFSZ, SIG_DFL);
+                 limit(RLIMIT_FSIZE, 1000);
+               }),
+     1, "atb-tracker: journal \"j.atb\": cannot write: File too large\n", std::nullopt,
+     [](const Result& r) {
+       EXPECT_EQ(r.journal.size(), 1000U);
+       EXPECT_TRUE(manyUnits.starts_with(r.journal)) << r.journal;
+     }},
+    // A journal that is a link to nowhere is refused: following it would create a file wherever
+    // the link points.
+    {"JournalALinkToNowhere", twoUnits,
+     journaled(std::nullopt, {},
+               [](const Scratch&) {
+                 if (symlink("elsewhere.atb", "j.atb") != 0) {
+                   _exit(126);
+                 }
+               }),
+     1, "atb-tracker: journal \"j.atb\": cannot open: No such file or directory\n", 0,
+     [](const Result& r) { EXPECT_EQ(r.journal, "") << "a file was made through the link"; }},
     // Memory runs out while the journal is replayed: named, and the journal left whole.
     {"MemoryExhaustedOnResume", "",
      journaled(hugeNameJournal, {}, [](const Scratch&) { limit(RLIMIT_AS, rlim_t{64} << 20); }), 1,

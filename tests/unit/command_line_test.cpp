@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -22,6 +23,7 @@ TEST(CommandLineTest, OnlyTheKnownOptionsAreAccepted) {
     std::vector<const char*> arguments;
     Request request;
     std::string_view badArgument;
+    std::optional<std::string_view> secondJournal{};
   } cases[] = {
       {{}, Request::battle, ""},
       {{"--help"}, Request::help, ""},
@@ -45,11 +47,19 @@ TEST(CommandLineTest, OnlyTheKnownOptionsAreAccepted) {
       {{"--journal", ""}, Request::badArgument, "--journal"},
       {{"--journal="}, Request::badArgument, "--journal="},
       {{"-j", "b.atb", "--status"}, Request::battle, ""},
+      // one journal only, whatever the spellings, the same name twice included, and before help
+      {{"-j", "a", "-j", "b"}, Request::badArgument, "-j", "b"},
+      {{"--journal", "a", "--status", "--journal", "b"}, Request::badArgument, "--journal", "b"},
+      {{"--journal=a", "-j", "a"}, Request::badArgument, "-j", "a"},
+      {{"-j", "a", "--journal=b"}, Request::badArgument, "--journal=b", "b"},
+      {{"--help", "--journal=a", "--journal=b"}, Request::badArgument, "--journal=b", "b"},
+      {{"-j", "a", "-j"}, Request::badArgument, "-j"},  // a missing name is that mistake
   };
   for (const auto& c : cases) {
     const atb::cli::CommandLine commandLine = atb::cli::parseCommandLine(c.arguments);
     EXPECT_EQ(commandLine.request, c.request) << c.arguments.size();
     EXPECT_EQ(commandLine.badArgument, c.badArgument);
+    EXPECT_EQ(commandLine.secondJournal, c.secondJournal) << c.badArgument;
   }
 }
 
@@ -68,6 +78,15 @@ TEST(CommandLineTest, HelpAndVersionGoToStandardOutputAndBadArgumentsToStandardE
   EXPECT_EQ(answerCommandLine({Request::badArgument, "-x"}, out, err), atb::combat::badCommandLine);
   EXPECT_EQ(out.str(), "");
   EXPECT_EQ(err.str(), "atb-tracker: unknown argument \"-x\"; see \"atb-tracker --help\".\n");
+
+  err.str("");
+  const char* const twoJournals[] = {"-j", "a b", "--journal=c\033"};
+  EXPECT_EQ(answerCommandLine(atb::cli::parseCommandLine(twoJournals), out, err),
+            atb::console::badCommandLine);
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(err.str(),
+            "atb-tracker: two journals given, \"a b\" and \"c\\033\"; a battle keeps one journal; "
+            "see \"atb-tracker --help\".\n");
 }
 
 // Naming a record as an argument is a newcomer's first guess at replaying it: the complaint then

@@ -19,8 +19,21 @@ TEST(QuoteWordTest, ShowsAShortSafeQuote) {
       {"\x7F\x01", "\"\\177\\001\""},                  // DEL and other controls
       {"say \"hi\"\\", "\"say \\\"hi\\\"\\\\\""},      // quotes and backslashes
       {"h\xC3\xA9ros", "\"h\xC3\xA9ros\""},            // UTF-8 as typed
-      {sixty, "\"" + sixty + "\""},                    // exactly the limit: whole
-      {sixty + "b", "\"" + sixty + "…\""},             // one past it: cut and marked
+      // C1 controls, which terminals act on as they do on ESC sequences: U+009B is CSI,
+      // U+009D OSC, U+009C ST; U+0080 and U+009F are the ends of the range
+      {"x\302\2332Jy", "\"x\\302\\2332Jy\""},
+      {"\302\2350;owned\302\234", "\"\\302\\2350;owned\\302\\234\""},
+      {"\302\200\302\237", "\"\\302\\200\\302\\237\""},
+      {"\302\240\302\267", "\"\302\240\302\267\""},  // U+00A0 and up are printable
+      // the same bytes outside any character, as an 8-bit terminal reads them
+      {"a\2332J\200\237", "\"a\\2332J\\200\\237\""},
+      {"\342\202A", "\"\342\\202A\""},                                // a character cut short
+      {"\300\233", "\"\300\\233\""},                                  // an overlong form of U+001B
+      {"\355\237\277\355\240\200", "\"\355\237\277\355\240\\200\""},  // U+D7FF, then a surrogate
+      // 0x80 to 0x9F inside characters are no controls: €, ğ, an emoji
+      {"\342\202\254 \304\237 \360\237\230\200", "\"\342\202\254 \304\237 \360\237\230\200\""},
+      {sixty, "\"" + sixty + "\""},         // exactly the limit: whole
+      {sixty + "b", "\"" + sixty + "…\""},  // one past it: cut and marked
       {std::string(59, 'a') + "\xC3\xA9",
        "\"" + std::string(59, 'a') + "…\""},  // never half a character
   };
@@ -52,7 +65,10 @@ TEST(QuoteForShellTest, KeepsTheNameAsTyped) {
       {"$HOME.in", "'$HOME.in'", ""},                      // PowerShell expands $ in double quotes
       {"a`b", "'a`b'", ""},
       {"a\"b", "'a\"b'", ""},
-      {"tab\there", "", ""},  // control bytes: no hint at all
+      {"tab\there", "", ""},   // control bytes: no hint at all
+      {"a\302\233b", "", ""},  // U+009B, CSI
+      {"a\233b", "", ""},      // 0x9B alone
+      {"\342\202\254.in", "'\342\202\254.in'", "\"\342\202\254.in\""},  // € holds 0x82
       {"", "''", "\"\""},
   };
   for (const auto& c : cases) {
