@@ -190,7 +190,7 @@ int answerCommandLine(const CommandLine& commandLine, std::ostream& out, std::os
             err, "two journals given, " + console::quoteWord(commandLine.journal.value_or("")) +
                      " and " + console::quoteWord(*commandLine.secondJournal) +
                      "; a battle keeps one journal; see \"atb-tracker --help\".");
-        return console::badCommandLine;
+        return combat::badCommandLine;
       }
       std::string complaint = "unknown argument " + console::quoteWord(commandLine.badArgument) +
                               "; see \"atb-tracker --help\".";

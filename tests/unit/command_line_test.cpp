@@ -82,7 +82,7 @@ TEST(CommandLineTest, HelpAndVersionGoToStandardOutputAndBadArgumentsToStandardE
   err.str("");
   const char* const twoJournals[] = {"-j", "a b", "--journal=c\033"};
   EXPECT_EQ(answerCommandLine(atb::cli::parseCommandLine(twoJournals), out, err),
-            atb::console::badCommandLine);
+            atb::combat::badCommandLine);
   EXPECT_EQ(out.str(), "");
   EXPECT_EQ(err.str(),
             "atb-tracker: two journals given, \"a b\" and \"c\\033\"; a battle keeps one journal; "
