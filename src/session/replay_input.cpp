@@ -41,15 +41,17 @@ ReplayInput::int_type ReplayInput::underflow() {
     setg(at, at, at + size);
     return traits_type::to_int_type(*gptr());
   }
+  // What was typed ahead is live input too: the battle shows what it held back before taking
+  // it, as it would before waiting for it.
+  if (error() != 0 || !beforeLive_()) {
+    return traits_type::eof();
+  }
   if (!carriedHandedOut_) {
     carriedHandedOut_ = true;
     if (!carried_.empty()) {
       setg(carried_.data(), carried_.data(), carried_.data() + carried_.size());
       return traits_type::to_int_type(*gptr());
     }
-  }
-  if (error() != 0 || !beforeLive_()) {
-    return traits_type::eof();
   }
   // Whatever the live stream has ready, waiting only when it has nothing.
   if (traits_type::eq_int_type(live_.sgetc(), traits_type::eof())) {

@@ -10,9 +10,9 @@
 namespace atb::session {
 
 // Input that replays: a journal's words, then whatever was typed but not yet read when the
-// battle was replayed afresh, then the live stream. `beforeLive` runs each time the live
-// stream is about to be asked for more, which is when the program may wait for the user; when
-// it returns false the input ends there.
+// battle was replayed afresh, then the live stream. `beforeLive` runs before what was typed
+// ahead is handed out and each time the live stream is about to be asked for more, which is
+// when the program may wait for the user; when it returns false the input ends there.
 //
 // The journal's words are read where they stand, a block at a time, never copied whole. The
 // journal may grow only once all of them are read: appending may move its bytes.

@@ -16,7 +16,9 @@
 #include <iterator>
 #include <regex>
 #include <sstream>
+#include <streambuf>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/quote.hpp"
@@ -204,15 +206,54 @@ TEST_F(SessionTest, UndoAsksTheSameQuestionAgain) {
       << undone.out;
 }
 
-// Typed ahead, two :undo in a row: what the first replay held back is never shown; the question
-// shown is the one the second took back to.
-TEST_F(SessionTest, UndoTypedAheadShowsOnlyTheLastQuestion) {
-  const Transcript undone = run("1 Ash 100 :undo :undo Ash 100 Yes Yes");
-  EXPECT_EQ(undone.status, 0);
-  const std::string whole = runInMemory("1 Ash 100 Yes Yes").out;
-  const std::string firstAsk = "Is Ash taking action? Yes or No? \n\n";
-  const std::size_t afterFirstRound = undone.out.find(firstAsk) + firstAsk.size();
-  EXPECT_EQ(undone.out.substr(afterFirstRound), whole.substr(whole.find("Slot: 0")));
+// Hands out its text a byte at a time, with nothing more ready: as if every byte were typed
+// after the program asked for it.
+class Trickle : public std::streambuf {
+ public:
+  explicit Trickle(std::string text) : text_(std::move(text)) {}
+
+ protected:
+  int_type underflow() override {
+    if (at_ == text_.size()) {
+      return traits_type::eof();
+    }
+    setg(&text_[at_], &text_[at_], &text_[at_] + 1);
+    ++at_;
+    return traits_type::to_int_type(*gptr());
+  }
+  std::streamsize showmanyc() override { return 0; }
+
+ private:
+  std::string text_;
+  std::size_t at_ = 0;
+};
+
+// What the table shows never depends on how the input arrives: words typed ahead, :undo among
+// them included, give the dialogue and the complaints that the same words typed one by one give.
+TEST_F(SessionTest, OutputIsTheSameHoweverTheInputIsSplit) {
+  const char* const inputs[] = {
+      "2\nA\n100\nB\n99\nYes\n:undo\nYes\nYes\nNo\nYes\n:undo\nYes\nYes\nYes\n",
+      "1 A :undo B :undo C 99 Yes Yes\n",
+      "1 Ash 100 :undo :undo Ash 100 Yes Yes\n",
+      "2 Vex 98 Kol 99 No maybe No :roster Yes :undo yes Yes n :help 0 5 n\n",
+  };
+  for (const char* input : inputs) {
+    SCOPED_TRACE(input);
+    const Transcript whole = run(input);
+    std::filesystem::remove(journal);
+    Trickle trickle(input);
+    std::istream in(&trickle);
+    std::ostringstream out;
+    std::ostringstream err;
+    atb::session::SessionOptions options;
+    options.journal = journal.string();
+    const int status =
+        atb::session::runSession(options, in, out, err, atb::console::Flushing::beforeWaiting);
+    std::filesystem::remove(journal);
+    EXPECT_EQ(out.str(), whole.out);
+    EXPECT_EQ(err.str(), whole.err);
+    EXPECT_EQ(status, whole.status);
+  }
 }
 
 TEST_F(SessionTest, WithoutAJournalUndoIsAnOrdinaryWord) {
