@@ -33,7 +33,6 @@ class ReplayOutput : public console::FallibleBuffer {
     lastLine_.clear();
     lastLineStart_ = 0;
   }
-  [[nodiscard]] Mode mode() const { return mode_; }
   // Writes what both buffers held back, in order, and passes everything on from now.
   void release();
 

@@ -352,8 +352,14 @@ std::optional<int> JournaledBattle::playRound() {
 
 std::string JournaledBattle::leaving(const combat::Dialogue& dialogue,
                                      combat::Ending ending) const {
-  const std::string kept = "the battle is kept in " + console::quoteWord(*options_.journal) +
-                           "; to go on with it, type: " + table_.resumeCommand();
+  // A name that cannot be pasted is not printed as if it could: its escapes would name another
+  // file.
+  const std::string command = table_.resumeCommand();
+  const std::string kept =
+      "the battle is kept in " + console::quoteWord(*options_.journal) +
+      (command.empty() ? "; its name cannot be typed at a shell: to go on with it, rename the "
+                         "file and type: atb-tracker -j NEW-NAME"
+                       : "; to go on with it, type: " + command);
   if (table_.stop() == Table::Stop::quit) {
     return "quit: " + kept;
   }

@@ -40,7 +40,7 @@ void Table::seat(combat::Dialogue& dialogue, std::function<void()> refused) {
 
 std::string Table::resumeCommand() const {
   const std::string name = console::quoteForShell(journal_);
-  return "atb-tracker -j " + (name.empty() ? console::quoteWord(journal_) : name);
+  return name.empty() ? "" : "atb-tracker -j " + name;
 }
 
 void Table::say(std::string_view line) const { dialogue_->diagnose(line); }

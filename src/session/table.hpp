@@ -34,7 +34,8 @@ class Table {
   enum class Stop { none, undo, quit };
   [[nodiscard]] Stop stop() const { return stop_; }
 
-  // The command that resumes the battle: "atb-tracker -j FILE", quoted for the shell.
+  // The command that resumes the battle: "atb-tracker -j FILE", quoted for the shell; empty
+  // when the journal's name cannot be typed there (it holds control bytes).
   [[nodiscard]] std::string resumeCommand() const;
 
  private:

@@ -541,6 +541,14 @@ TEST_F(SessionTest, AtTheTableALookIsNeverAnAnswer) {
       {"a slot not holding an action", "2 Vex 98 Kol 99 Yes No No Yes 1 0 5 No Yes", battle,
        askHeld, 1,
        "atb-tracker: slot 1 (Kol) is not holding an action; holding one: Vex (slot 0).\n", 0},
+      // a number means its value: -0 is slot 0, which holds nothing here
+      {"minus zero is slot 0", "2 A -900 B 99 No No Yes No 0 -0 1 5 No",
+       "2 A -900 B 99 No No Yes No 1 5 No", askHeld, 2,
+       "atb-tracker: slot 0 (A) is not holding an action; holding one: B (slot 1).\n"
+       "atb-tracker: slot 0 (A) is not holding an action; holding one: B (slot 1).\n"
+       "atb-tracker: input ended before the battle concluded; the battle is kept in JOURNAL; to "
+       "go on with it, type: RESUME\n",
+       1},
       {"a name not holding an action", "2 Vex 98 Kol 99 Yes No No Yes Kol 0 5 No Yes", battle,
        askHeld, 1,
        "atb-tracker: no unit holding an action is named \"Kol\"; holding one: Vex (slot 0).\n", 0},
