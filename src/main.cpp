@@ -35,6 +35,10 @@ int main(int argc, char* argv[]) {
   }
   options.status = commandLine.status;
   options.statusInPlace = commandLine.status && atb::cli::errorIsOutput();
+  if (commandLine.status) {
+    options.statusWidth = atb::cli::errorWidth();
+  }
+  options.repeated = atb::cli::repeatedOptions(commandLine);
   return atb::session::runSession(options, streams.in, streams.out, streams.err,
                                   atb::cli::standardFlushing());
 }

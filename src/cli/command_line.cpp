@@ -3,6 +3,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "cli/standard_streams.hpp"
 #include "combat/ending.hpp"
@@ -10,6 +11,7 @@
 #include "console/diagnostic.hpp"
 #include "console/quote.hpp"
 #include "console/stream_error.hpp"
+#include "session/session.hpp"
 
 namespace atb::cli {
 
@@ -79,10 +81,11 @@ At the table (with -j):
 Options:
   -j, --journal FILE  journal the battle to FILE, resuming from it if it holds
                       words; :undo takes back the last word
-  --status            after each readings report, a line on standard error: the
-                      turn, the actions so far, the next units to be announced
-                      (those due in the same pass in slot order) and those
-                      holding an action, with their slots
+  --status            once the units are entered and after each readings report,
+                      a line on standard error: the turn, the actions so far, the
+                      next units to be announced (those due in the same pass in
+                      slot order) and those holding an action, with their slots;
+                      at a terminal, shortened to fit its width
   -h, --help          show this help and exit
   --version           show the version and exit
   --                  end of options; the tracker takes no other arguments
@@ -100,15 +103,23 @@ constexpr std::string_view versionText =
 // when `argument` is a file that exists, the commands that do either, with the name quoted for
 // the shell where it needs it. Empty otherwise, and for a name with control bytes, which is
 // better not printed at all.
-std::string replayHint(std::string_view argument) {
+std::string replayHint(const CommandLine& commandLine) {
+  const std::string_view argument = commandLine.badArgument;
   const std::optional<console::FileIdentity> file =
       argument.empty() ? std::nullopt : console::identityAt(std::string(argument));
   const std::string name = console::quoteForShell(argument);
   if (!file || file->directory || name.empty()) {
     return "";
   }
-  return " To replay a recorded battle, type: atb-tracker < " + name +
-         "; to go on with a battle journaled there: atb-tracker -j " + name;
+  // The other options given are meant for the battle either way.
+  const std::vector<std::string> repeated = repeatedOptions(commandLine);
+  std::string options;
+  for (const std::string& option : repeated) {
+    options += ' ';
+    options += option;
+  }
+  return " To replay a recorded battle, type: atb-tracker" + options + " < " + name +
+         "; to go on with a battle journaled there: " + session::journalCommand(name, repeated);
 }
 
 // Help and version count as answered only once every byte of them is written.
@@ -124,22 +135,38 @@ int answerWith(std::string_view text, std::ostream& out, std::ostream& err) {
 
 }  // namespace
 
+std::vector<std::string> repeatedOptions(const CommandLine& commandLine) {
+  std::vector<std::string> options;
+  if (commandLine.status) {
+    options.emplace_back("--status");
+  }
+  return options;
+}
+
 CommandLine parseCommandLine(std::span<const char* const> arguments) {
   CommandLine commandLine;
+  // The first mistake is the one reported; the arguments after it are still read, for the
+  // options a hint repeats.
+  std::optional<CommandLine> mistake;
+  const auto wrong = [&mistake](CommandLine bad) {
+    if (!mistake) {
+      mistake = bad;
+    }
+  };
   // A battle keeps one journal: which of two was meant is not for the tracker to guess.
-  const auto secondJournal = [&commandLine](std::string_view option, std::string_view name) {
+  const auto secondJournal = [&commandLine, &wrong](std::string_view option,
+                                                    std::string_view name) {
     CommandLine bad{Request::badArgument, option};
     bad.journal = commandLine.journal;
     bad.secondJournal = name;
-    return bad;
+    wrong(bad);
   };
   bool optionsEnded = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view word = arguments[i];
     if (optionsEnded) {
-      return {Request::badArgument, word};
-    }
-    if (word == "--") {
+      wrong({Request::badArgument, word});
+    } else if (word == "--") {
       optionsEnded = true;
     } else if (word == "-h" || word == "--help" || word == "--version") {
       if (commandLine.request == Request::battle) {
@@ -150,25 +177,32 @@ CommandLine parseCommandLine(std::span<const char* const> arguments) {
     } else if (word == "-j" || word == "--journal") {
       // An empty name names no file: the same mistake as no name at all.
       if (i + 1 == arguments.size() || std::string_view(arguments[i + 1]).empty()) {
-        return {Request::badArgument, word, true};
+        wrong({Request::badArgument, word, true});
+        ++i;
+        continue;
       }
       const std::string_view name = arguments[++i];
       if (commandLine.journal) {
-        return secondJournal(word, name);
+        secondJournal(word, name);
+      } else {
+        commandLine.journal = name;
       }
-      commandLine.journal = name;
     } else if (word.starts_with("--journal=")) {
       const std::string_view name = word.substr(std::string_view("--journal=").size());
       if (name.empty()) {
-        return {Request::badArgument, word, true};
+        wrong({Request::badArgument, word, true});
+      } else if (commandLine.journal) {
+        secondJournal(word, name);
+      } else {
+        commandLine.journal = name;
       }
-      if (commandLine.journal) {
-        return secondJournal(word, name);
-      }
-      commandLine.journal = name;
     } else {
-      return {Request::badArgument, word};
+      wrong({Request::badArgument, word});
     }
+  }
+  if (mistake) {
+    mistake->status = commandLine.status;
+    return *mistake;
   }
   return commandLine;
 }
@@ -194,7 +228,7 @@ int answerCommandLine(const CommandLine& commandLine, std::ostream& out, std::os
       }
       std::string complaint = "unknown argument " + console::quoteWord(commandLine.badArgument) +
                               "; see \"atb-tracker --help\".";
-      console::writeDiagnostic(err, complaint + replayHint(commandLine.badArgument));
+      console::writeDiagnostic(err, complaint + replayHint(commandLine));
       return combat::badCommandLine;
     }
     case Request::battle:

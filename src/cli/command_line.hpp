@@ -3,7 +3,9 @@
 #include <iosfwd>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace atb::cli {
 
@@ -24,10 +26,15 @@ struct CommandLine {
 };
 
 // No arguments: a battle. Any argument that is not an option below is bad, whatever else is
-// given; otherwise the first of -h/--help and --version wins. -j/--journal take the next
+// given (the first mistake is reported, with the options given anywhere for its hint);
+// otherwise the first of -h/--help and --version wins. -j/--journal take the next
 // argument as their FILE (or --journal=FILE), and a second journal option, in any spelling, is
 // bad. "--" ends the options, and since the tracker takes no operands, anything after it is bad.
 [[nodiscard]] CommandLine parseCommandLine(std::span<const char* const> arguments);
+
+// The options given that shape a battle at the table, as they are typed at a shell: a hint that
+// names a command to go on with a battle repeats them. A new such option is added here.
+[[nodiscard]] std::vector<std::string> repeatedOptions(const CommandLine& commandLine);
 
 // Everything but a battle: help or version on `out`, or a complaint on `err` that names the bad
 // argument (and, when it names a file, how to replay it). Returns the exit status.

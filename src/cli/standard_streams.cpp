@@ -32,6 +32,16 @@ bool errorIsOutput() {
   return error && !error->special && error == console::identityOf(console::standardOutput);
 }
 
+std::function<std::size_t()> errorWidth() {
+  if (!console::isTerminal(console::standardError)) {
+    return {};
+  }
+  return [] {
+    std::size_t columns = 0;
+    return console::terminalColumns(console::standardError, columns) == 0 ? columns : 0;
+  };
+}
+
 console::Flushing standardFlushing() {
   return console::isTerminal(console::standardOutput) ? console::Flushing::everyLine
                                                       : console::Flushing::beforeWaiting;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <iosfwd>
 
 #include "console/output.hpp"
@@ -23,6 +25,10 @@ struct StandardStreams {
 // Standard output and standard error go to the same file or pipe: one log holds both,
 // and a line on either shows in the order it was written only if the other is flushed first.
 [[nodiscard]] bool errorIsOutput();
+
+// When standard error is a terminal, how many characters its lines hold, asked anew at each
+// call since its window may be resized (0 when it does not say); empty anywhere else.
+[[nodiscard]] std::function<std::size_t()> errorWidth();
 
 // Every line when standard output is a terminal; before waiting, anywhere else.
 [[nodiscard]] console::Flushing standardFlushing();

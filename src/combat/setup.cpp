@@ -69,6 +69,7 @@ bool runSetup(Dialogue& dialogue, battle::BattleState& state, const Watch& watch
 
   dialogue.say({"Units and ATB values entered. Beginning Combat."}, LineEnds::two);
   printTurnHeader(dialogue, state.turnNumber);
+  tell(watch.setUp, state);
   return true;
 }
 

@@ -34,6 +34,8 @@ struct Watch {
   std::function<void(const battle::BattleState&, Question question,
                      std::optional<std::size_t> slot)>
       asking;
+  // Every unit is entered and the first turn's header printed; no pass has begun.
+  std::function<void(const battle::BattleState&)> setUp;
   // A readings report was printed (but for a turn end's: see turnEnded); the pass goes on after
   // position x.
   std::function<void(const battle::BattleState&, std::size_t x)> reported;

@@ -32,6 +32,10 @@ struct FileIdentity {
 [[nodiscard]] std::optional<FileIdentity> identityAt(const std::string& path);
 // A terminal, or a Windows console.
 [[nodiscard]] bool isTerminal(int descriptor);
+// How many characters a line of the terminal or console at `descriptor` holds now: ENOTTY
+// (POSIX) or the Windows error's errno when it is neither; `columns` may be 0 when the terminal
+// does not say.
+[[nodiscard]] int terminalColumns(int descriptor, std::size_t& columns);
 
 // Reads what one read(2) returns into `bytes`, waiting with poll while a non-blocking
 // descriptor has nothing: `got` is 0 at the end.

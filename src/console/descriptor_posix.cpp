@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,6 +76,16 @@ std::optional<FileIdentity> identityAt(const std::string& path) {
 }
 
 bool isTerminal(int descriptor) { return isatty(descriptor) != 0; }
+
+int terminalColumns(int descriptor, std::size_t& columns) {
+  columns = 0;
+  winsize size{};
+  if (ioctl(descriptor, TIOCGWINSZ, &size) != 0) {
+    return errno;
+  }
+  columns = size.ws_col;
+  return 0;
+}
 
 int readSome(int descriptor, char* bytes, std::size_t size, std::size_t& got) {
   while (true) {

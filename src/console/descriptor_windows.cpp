@@ -315,6 +315,18 @@ std::optional<FileIdentity> identityAt(const std::string& path) {
 
 bool isTerminal(int descriptor) { return isConsole(handleOf(descriptor)); }
 
+int terminalColumns(int descriptor, std::size_t& columns) {
+  columns = 0;
+  CONSOLE_SCREEN_BUFFER_INFO screen{};
+  if (GetConsoleScreenBufferInfo(handleOf(descriptor), &screen) == 0) {
+    return lastError();
+  }
+  // The window, not the buffer: a buffer wider than the window scrolls sideways.
+  const int shown = screen.srWindow.Right - screen.srWindow.Left + 1;
+  columns = shown > 0 ? static_cast<std::size_t>(shown) : 0;
+  return 0;
+}
+
 int readSome(int descriptor, char* bytes, std::size_t size, std::size_t& got) {
   got = 0;
   const HANDLE handle = handleOf(descriptor);

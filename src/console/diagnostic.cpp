@@ -8,7 +8,7 @@
 namespace atb::console {
 
 namespace {
-constexpr std::string_view prefix = "atb-tracker: ";
+constexpr std::string_view prefix = diagnosticPrefix;
 }
 
 void writeDiagnostic(std::ostream& err, std::string_view message) {

@@ -6,6 +6,9 @@
 
 namespace atb::console {
 
+// What every diagnostic line begins with.
+inline constexpr std::string_view diagnosticPrefix = "atb-tracker: ";
+
 // The one way a diagnostic reaches the user: "atb-tracker: " + message + line end, on the
 // error stream in a single write, flushed at once so it shows beside the dialogue it is about.
 // A failure shows in the stream's state.

@@ -21,6 +21,9 @@ combat::Watch Onlooker::watch(Reported reported) {
   watch.holderNamed = [this](const battle::BattleState& state, std::size_t x) {
     holders_.named(state.roster[x]);
   };
+  watch.setUp = [reported](const battle::BattleState& state) {
+    combat::tell(reported, state, std::nullopt, false);
+  };
   watch.reported = [this, reported](const battle::BattleState& state, std::size_t x) {
     turn_ = state.turnNumber;
     combat::tell(reported, state, x, false);

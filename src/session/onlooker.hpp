@@ -16,10 +16,10 @@ namespace atb::session {
 // reached. The table's rules and the status line read it; neither keeps a copy of its own.
 class Onlooker {
  public:
-  // After every readings report, the pass going on after position x; `turnEnded` for the new
-  // turn's report at a turn end.
-  using Reported =
-      std::function<void(const battle::BattleState& state, std::size_t x, bool turnEnded)>;
+  // Once setup is done, before any pass (x is empty); then after every readings report, the
+  // pass going on after position x; `turnEnded` for the new turn's report at a turn end.
+  using Reported = std::function<void(const battle::BattleState& state,
+                                      std::optional<std::size_t> x, bool turnEnded)>;
 
   // The watch to hand the battle; it keeps this onlooker up to date, then calls `reported`.
   // The onlooker must outlive the battle, and watches one battle at a time.

@@ -299,9 +299,11 @@ std::optional<int> JournaledBattle::playRound() {
 
   // A status line follows the report it is about and comes before the question after it.
   onlooker_.restart();
-  StatusLine status([this](std::string_view line) { console::writeDiagnostic(errors_, line); });
-  const combat::Watch watch = onlooker_.watch(
-      [this, &dialogue, &status](const battle::BattleState& now, std::size_t x, bool turnEnded) {
+  StatusLine status([this](std::string_view line) { console::writeDiagnostic(errors_, line); },
+                    options_.statusWidth);
+  const combat::Watch watch =
+      onlooker_.watch([this, &dialogue, &status](const battle::BattleState& now,
+                                                 std::optional<std::size_t> x, bool turnEnded) {
         if (options_.status) {
           dialogue.flush();
           status.show(now, x, turnEnded, onlooker_.holders());
@@ -343,8 +345,8 @@ std::optional<int> JournaledBattle::playRound() {
   if (ending == combat::Ending::concluded && replayed_ > 0 && taken_ == replayed_) {
     // Run again on a journal whose battle concluded: nothing to go on with.
     console::writeDiagnostic(err_, "the battle in " + console::quoteWord(*options_.journal) +
-                                       " has concluded; to start another, name a new file: "
-                                       "atb-tracker -j NEW-FILE");
+                                       " has concluded; to start another, name a new file: " +
+                                       journalCommand("NEW-FILE", options_.repeated));
   }
   return dialogue.finish(
       ending, journal_.problem().empty() ? leaving(dialogue, ending) : journal_.problem());
@@ -354,11 +356,12 @@ std::string JournaledBattle::leaving(const combat::Dialogue& dialogue,
                                      combat::Ending ending) const {
   // A name that cannot be pasted is not printed as if it could: its escapes would name another
   // file.
-  const std::string command = table_.resumeCommand();
+  const std::string command = table_.resumeCommand(options_.repeated);
   const std::string kept =
       "the battle is kept in " + console::quoteWord(*options_.journal) +
       (command.empty() ? "; its name cannot be typed at a shell: to go on with it, rename the "
-                         "file and type: atb-tracker -j NEW-NAME"
+                         "file and type: " +
+                             journalCommand("NEW-NAME", options_.repeated)
                        : "; to go on with it, type: " + command);
   if (table_.stop() == Table::Stop::quit) {
     return "quit: " + kept;
@@ -379,16 +382,19 @@ int runSession(const SessionOptions& options, std::istream& in, std::ostream& ou
       return combat::runBattle(dialogue);
     }
     const bool inPlace = options.statusInPlace;
-    StatusLine status([&dialogue, inPlace](std::string_view line) {
-      if (inPlace) {
-        dialogue.diagnose(line);
-      } else {
-        dialogue.note(line);
-      }
-    });
+    StatusLine status(
+        [&dialogue, inPlace](std::string_view line) {
+          if (inPlace) {
+            dialogue.diagnose(line);
+          } else {
+            dialogue.note(line);
+          }
+        },
+        options.statusWidth);
     Onlooker onlooker;
-    const combat::Watch watch = onlooker.watch(
-        [&status, &onlooker](const battle::BattleState& now, std::size_t x, bool turnEnded) {
+    const combat::Watch watch =
+        onlooker.watch([&status, &onlooker](const battle::BattleState& now,
+                                            std::optional<std::size_t> x, bool turnEnded) {
           status.show(now, x, turnEnded, onlooker.holders());
         });
     return dialogue.finish(combat::playBattle(dialogue, watch));

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "combat/dialogue.hpp"
+#include "console/diagnostic.hpp"
 #include "console/quote.hpp"
 #include "session/holders.hpp"
 
@@ -15,28 +18,30 @@ namespace atb::session {
 namespace {
 
 constexpr std::size_t soonestShown = 3;
+constexpr std::string_view soonestLabel = " · soonest: ";
+constexpr std::string_view holdingLabel = " · holding an action: ";
 
 // Which pass, counted from the current one, the unit at slot j comes due in when no answer
 // changes anything, with the pass going on after position x: a countdown of v needs v ticks
-// (at least one), and a slot at or before x is next visited in the next pass.
-std::int64_t duePass(const battle::Unit& unit, std::size_t j, std::size_t x) {
+// (at least one), and a slot at or before x is next visited in the next pass. Before the first
+// pass, every slot is still ahead.
+std::int64_t duePass(const battle::Unit& unit, std::size_t j, std::optional<std::size_t> x) {
   const std::int64_t ticks = std::max<std::int64_t>(unit.unitATBVal(), 1);
-  return ticks - 1 + (j > x ? 0 : 1);
+  return ticks - 1 + (!x || j > *x ? 0 : 1);
 }
 
-// Builds the line in `line`, whose room is kept from one report to the next.
-std::string_view statusLine(const battle::BattleState& state, std::size_t x, const Holders& holders,
-                            std::string& line) {
-  line.clear();
-  line += "turn ";
-  console::appendNumber(line, state.turnNumber);
-  line += " · actions ";
-  console::appendNumber(line, state.opportunityCount);
-  line += " of ";
-  console::appendNumber(line, state.slotNumber);
-  line += " · soonest: ";
-  // The units in the order they will be announced: by the pass they come due in, then by slot.
-  // One pass over the roster, however many units, keeping the first few in order.
+// Characters in UTF-8 text: every byte but a continuation byte begins one. What a name shows is
+// its escaped form, which escapes any byte that is not part of a character.
+std::size_t charactersIn(std::string_view text) {
+  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0U) != 0x80U;
+  }));
+}
+
+// The slots of the units in the order they will be announced, by the pass they come due in,
+// then by slot: the first few of them, in `slots`. One pass over the roster, however many units.
+std::size_t soonestSlots(const battle::BattleState& state, std::optional<std::size_t> x,
+                         std::array<std::size_t, soonestShown>& slots) {
   // A unit's place in that order as one number: the pass it comes due in, then its slot.
   std::array<std::uint64_t, soonestShown> soonest{};
   std::size_t shown = 0;
@@ -54,33 +59,157 @@ std::string_view statusLine(const battle::BattleState& state, std::size_t x, con
     consider((static_cast<std::uint64_t>(duePass(state.roster[j], j, x)) << 32U) | j);
   }
   for (std::size_t i = 0; i < shown; ++i) {
-    const battle::Unit& unit = state.roster[soonest[i] & 0xFFFFFFFFU];
-    line += i > 0 ? ", " : "";
-    console::appendEscapedWord(line, unit.nameOfUnit());
-    line += ' ';
-    console::appendNumber(line, unit.unitATBVal());
+    slots[i] = soonest[i] & 0xFFFFFFFFU;
   }
-  if (!holders.empty()) {
-    line += " · holding an action: ";
-    const std::vector<std::size_t> slots = holders.slotsIn(state.roster);
-    for (std::size_t i = 0; i < slots.size(); ++i) {
-      line += i > 0 ? ", " : "";
-      console::appendEscapedWord(line, state.roster[slots[i]].nameOfUnit());
-      line += " (slot ";
-      console::appendNumber(line, slots[i]);
-      line += ')';
+  return shown;
+}
+
+// Where a part of the line ends, in bytes and in characters from the line's start.
+struct Mark {
+  std::size_t bytes = 0;
+  std::size_t characters = 0;
+};
+
+// Appends the line's parts to `line`; when `marks` is given, notes where each ends, counting
+// characters only then.
+class Parts {
+ public:
+  Parts(std::string& line, std::vector<Mark>* marks) : line_(line), marks_(marks) {}
+  template <typename Append>
+  void add(Append append) {
+    const std::size_t from = line_.size();
+    append(line_);
+    if (marks_ != nullptr) {
+      at_.characters += charactersIn(std::string_view(line_).substr(from));
+      at_.bytes = line_.size();
+      marks_->push_back(at_);
     }
   }
-  return line;
+
+ private:
+  std::string& line_;
+  std::vector<Mark>* marks_;
+  Mark at_;
+};
+
+// The line with every soonest unit and every holder, in `line`. `marks`, when given, gets
+// where the turn ends, where each soonest unit ends, where the holders' label ends and where
+// each holder ends, in that order.
+void wholeLine(const battle::BattleState& state, std::span<const std::size_t> soonest,
+               const std::vector<std::size_t>& holders, std::string& line,
+               std::vector<Mark>* marks) {
+  line.clear();
+  Parts parts(line, marks);
+  parts.add([&state](std::string& to) {
+    to += "turn ";
+    console::appendNumber(to, state.turnNumber);
+    to += " · actions ";
+    console::appendNumber(to, state.opportunityCount);
+    to += " of ";
+    console::appendNumber(to, state.slotNumber);
+  });
+  for (std::size_t i = 0; i < soonest.size(); ++i) {
+    const battle::Unit& unit = state.roster[soonest[i]];
+    parts.add([&unit, i](std::string& to) {
+      to += i > 0 ? ", " : soonestLabel;
+      console::appendEscapedWord(to, unit.nameOfUnit());
+      to += ' ';
+      console::appendNumber(to, unit.unitATBVal());
+    });
+  }
+  if (holders.empty()) {
+    return;
+  }
+  parts.add([](std::string& to) { to += holdingLabel; });
+  for (std::size_t i = 0; i < holders.size(); ++i) {
+    const std::size_t slot = holders[i];
+    parts.add([&state, slot, i](std::string& to) {
+      to += i > 0 ? ", " : "";
+      console::appendEscapedWord(to, state.roster[slot].nameOfUnit());
+      to += " (slot ";
+      console::appendNumber(to, slot);
+      to += ')';
+    });
+  }
+}
+
+// The whole line, cut to fit `room` characters as StatusLine says.
+void fittedLine(const battle::BattleState& state, std::span<const std::size_t> soonest,
+                const std::vector<std::size_t>& holders, std::size_t room, std::string& line) {
+  std::vector<Mark> marks;
+  wholeLine(state, soonest, holders, line, &marks);
+  const std::size_t soonestCount = soonest.size();
+  const std::size_t heldCount = holders.size();
+  // Where the turn and the first `shown` soonest units end; where the holders' part begins
+  // (their label) and where it ends after the first `shown` holders.
+  const auto soonestEnd = [&marks](std::size_t shown) { return marks[shown]; };
+  const Mark holdersStart = marks[soonestCount];
+  const auto holdersEnd = [&](std::size_t shown) { return marks[soonestCount + 1 + shown]; };
+  // "and 3 more" after the holders shown, when some are not.
+  const auto more = [heldCount](std::size_t shown) {
+    return shown < heldCount ? " and " + std::to_string(heldCount - shown) + " more"
+                             : std::string();
+  };
+  const auto width = [&](std::size_t soonestKept, std::size_t heldKept) {
+    std::size_t characters = soonestEnd(soonestKept).characters;
+    if (heldCount > 0) {
+      characters += holdersEnd(heldKept).characters - holdersStart.characters;
+      characters += more(heldKept).size();
+    }
+    return characters;
+  };
+
+  // The first that fits: fewer soonest units down to one; then fewer holders down to one;
+  // then no soonest unit and as many holders as fit; else the turn and the first holder.
+  std::size_t soonestKept = 0;
+  std::size_t heldKept = std::min<std::size_t>(heldCount, 1);
+  const auto tryKeeping = [&](std::size_t s, std::size_t h) {
+    if (width(s, h) > room) {
+      return false;
+    }
+    soonestKept = s;
+    heldKept = h;
+    return true;
+  };
+  bool fitted = false;
+  for (std::size_t s = soonestCount; s >= 1 && !fitted; --s) {
+    fitted = tryKeeping(s, heldCount);
+  }
+  for (std::size_t h = heldCount; h > 1 && soonestCount >= 1 && !fitted; --h) {
+    fitted = tryKeeping(1, h - 1);
+  }
+  for (std::size_t h = heldCount; h >= 1 && !fitted; --h) {
+    fitted = tryKeeping(0, h);
+  }
+
+  if (heldCount > 0) {
+    line.erase(holdersEnd(heldKept).bytes);
+    line += more(heldKept);
+  }
+  line.erase(soonestEnd(soonestKept).bytes, holdersStart.bytes - soonestEnd(soonestKept).bytes);
 }
 
 }  // namespace
 
-void StatusLine::show(const battle::BattleState& state, std::size_t x, bool turnEnded,
-                      const Holders& holders) {
-  show_(statusLine(state, x, holders, line_));
-  if (turnEnded && combat::isYes(state.battleOver) && x + 1 < state.roster.size()) {
-    const std::size_t left = state.roster.size() - x - 1;
+void StatusLine::show(const battle::BattleState& state, std::optional<std::size_t> x,
+                      bool turnEnded, const Holders& holders) {
+  std::array<std::size_t, soonestShown> slots{};
+  const std::size_t shown = soonestSlots(state, x, slots);
+  const std::span<const std::size_t> soonest(slots.data(), shown);
+  std::vector<std::size_t> held;
+  if (!holders.empty()) {
+    held = holders.slotsIn(state.roster);
+  }
+  const std::size_t width = width_ ? width_() : 0;
+  if (width == 0) {
+    wholeLine(state, soonest, held, line_, nullptr);
+  } else {
+    const std::size_t prefix = charactersIn(console::diagnosticPrefix);
+    fittedLine(state, soonest, held, width > prefix ? width - prefix : 0, line_);
+  }
+  show_(line_);
+  if (turnEnded && combat::isYes(state.battleOver) && x && *x + 1 < state.roster.size()) {
+    const std::size_t left = state.roster.size() - *x - 1;
     show_("the battle ends once this pass completes (" + std::to_string(left) +
           (left == 1 ? " slot" : " slots") + " to go).");
   }

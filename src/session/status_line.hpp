@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -13,22 +14,35 @@ namespace atb::session {
 
 // Where a status line goes: a diagnostic line of its own on the error stream.
 using ShowLine = std::function<void(std::string_view line)>;
+// How many characters a line of the terminal that shows the status lines holds, read before
+// each line; 0 when there is no terminal, or it does not say.
+using LineWidth = std::function<std::size_t()>;
 
-// Shown after every readings report, one line through `show` for the person at the table: the
-// turn, the actions counted of the unit count, the next three units to be announced if no answer
-// changes anything (those due in the same pass in slot order), and the units that kept an action
-// and were not yet named at a turn end, with their slots.
+// Shown once setup is done and after every readings report, one line through `show` for the
+// person at the table: the turn, the actions counted of the unit count, the next three units to
+// be announced if no answer changes anything (those due in the same pass in slot order), and the
+// units that kept an action and were not yet named at a turn end, with their slots.
 // After a turn end whose battle-over answer was Yes with slots left in the pass, one more line
 // says that the battle ends once the pass completes.
+//
+// With a width, the line, "atb-tracker: " included, is made to fit it rather than wrap: first
+// fewer of the soonest units, down to one; then fewer holders, down to one, the rest counted
+// ("and 3 more"); then no soonest unit at all, with as many holders as fit. Names are never cut:
+// when even the turn and one holder do not fit, the line is shown that way, longer than the
+// width. Width is counted in characters (code points) of the line as shown; a wide CJK character
+// counts as one.
 class StatusLine {
  public:
-  explicit StatusLine(ShowLine show) : show_(std::move(show)) {}
-  // After a report, the pass going on after position x; `turnEnded` for a turn end's.
-  void show(const battle::BattleState& state, std::size_t x, bool turnEnded,
+  explicit StatusLine(ShowLine show, LineWidth width = {})
+      : show_(std::move(show)), width_(std::move(width)) {}
+  // The pass going on after position x, or before the first pass when x is empty; `turnEnded`
+  // after a turn end's report.
+  void show(const battle::BattleState& state, std::optional<std::size_t> x, bool turnEnded,
             const Holders& holders);
 
  private:
   ShowLine show_;
+  LineWidth width_;
   // Its room is kept from one report to the next.
   std::string line_;
 };

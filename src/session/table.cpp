@@ -8,6 +8,7 @@
 
 #include "console/integer.hpp"
 #include "console/quote.hpp"
+#include "session/session.hpp"
 
 namespace atb::session {
 
@@ -38,9 +39,9 @@ void Table::seat(combat::Dialogue& dialogue, std::function<void()> refused) {
   dialogue.setFilter([this](std::string& word) { return filter(word); }, std::move(refused));
 }
 
-std::string Table::resumeCommand() const {
+std::string Table::resumeCommand(const std::vector<std::string>& repeated) const {
   const std::string name = console::quoteForShell(journal_);
-  return name.empty() ? "" : "atb-tracker -j " + name;
+  return name.empty() ? "" : journalCommand(name, repeated);
 }
 
 void Table::say(std::string_view line) const { dialogue_->diagnose(line); }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "combat/dialogue.hpp"
 #include "session/onlooker.hpp"
@@ -34,9 +35,10 @@ class Table {
   enum class Stop { none, undo, quit };
   [[nodiscard]] Stop stop() const { return stop_; }
 
-  // The command that resumes the battle: "atb-tracker -j FILE", quoted for the shell; empty
-  // when the journal's name cannot be typed there (it holds control bytes).
-  [[nodiscard]] std::string resumeCommand() const;
+  // The command that resumes the battle: "atb-tracker -j FILE", quoted for the shell, and the
+  // options `repeated`; empty when the journal's name cannot be typed there (it holds control
+  // bytes).
+  [[nodiscard]] std::string resumeCommand(const std::vector<std::string>& repeated) const;
 
  private:
   using Verdict = combat::Dialogue::Verdict;

@@ -699,6 +699,7 @@ const Row rows[] = {
        return Launch{{}, {"--status"}, {}, {}};
      },
      0,
+     "atb-tracker: turn 1 · actions 0 of 2 · soonest: A 1, A 2\n"
      "atb-tracker: turn 1 · actions 1 of 2 · soonest: A 2, A 777 · holding an action: A (slot 0)\n"
      "atb-tracker: turn 1 · actions 2 of 2 · soonest: A 2, A 776 · holding an action: A (slot 0)\n"
      "atb-tracker: turn 2 · actions 2 of 2 · soonest: A 5, A 776 · holding an action: A (slot 0)\n"
@@ -709,6 +710,7 @@ const Row rows[] = {
        return Launch{{}, {"--status"}, {}, {}};
      },
      0,
+     "atb-tracker: turn 1 · actions 0 of 1 · soonest: \\033]0;owned\\007\\033[2K 0\n"
      "atb-tracker: turn 1 · actions 1 of 1 · soonest: \\033]0;owned\\007\\033[2K 0\n"
      "atb-tracker: turn 2 · actions 0 of 1 · soonest: \\033]0;owned\\007\\033[2K 0\n",
      whole},

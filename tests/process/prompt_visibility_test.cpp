@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -234,6 +235,43 @@ TEST(PromptVisibilityTest, OnATerminalALookAtTheTableIsNoAnswer) {
   EXPECT_EQ(program.wait(), 0);
   EXPECT_EQ(journaled(journal), "2\nVex\n98\nKol\n99\nYes\nYes\nYes\nYes\n");
   std::remove(journal.c_str());
+}
+
+// With standard error on a terminal 55 characters wide, the status line shown once setup is done
+// drops a soonest unit to fit; once the window is widened, the next line is whole again.
+TEST(PromptVisibilityTest, OnATerminalStatusLinesFitItsWidth) {
+  const auto [controller, terminal] = rawTerminal();
+  ASSERT_GE(terminal, 0);
+  winsize size{};
+  size.ws_row = 24;
+  size.ws_col = 55;
+  ASSERT_EQ(ioctl(controller, TIOCSWINSZ, &size), 0);
+  Program program(terminal, terminal, {"--status"}, terminal);
+  ASSERT_TRUE(program.spawned());
+  close(terminal);
+  std::string seen;
+  // Setup, then Kol's question after the line that fits: 53 characters of 60.
+  std::vector<Exchange> setup(battle.begin(), battle.begin() + 5);
+  ASSERT_NO_FATAL_FAILURE(converse(controller, controller, setup, seen));
+  ASSERT_TRUE(readUntil(controller, seen,
+                        "Turn Number: 1 Commence Action. \n\n"
+                        "atb-tracker: turn 1 · actions 0 of 2 · soonest: Kol 1\n"
+                        "Kol ATB is 0.Kol is the active unit. \n\n" +
+                            battle[5].question))
+      << seen;
+  size.ws_col = 100;
+  ASSERT_EQ(ioctl(controller, TIOCSWINSZ, &size), 0);
+  const std::vector<Exchange> widened = {
+      {battle[5].question, "Yes\n"},
+      {" ********************   --------------   ********************  \n\n"
+       "atb-tracker: turn 1 · actions 1 of 2 · soonest: Vex 1, Kol 1\n"
+       "Vex ATB is 0.Vex is the active unit. \n\n" +
+           battle[6].question,
+       ""},
+  };
+  ASSERT_NO_FATAL_FAILURE(converse(controller, controller, widened, seen));
+  close(controller);
+  EXPECT_EQ(program.wait(), 1);
 }
 
 TEST(PromptVisibilityTest, OnPipesEachPromptShowsBeforeTheAnswer) {

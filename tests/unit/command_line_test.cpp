@@ -24,6 +24,8 @@ TEST(CommandLineTest, OnlyTheKnownOptionsAreAccepted) {
     Request request;
     std::string_view badArgument;
     std::optional<std::string_view> secondJournal{};
+    // --status, given anywhere: a bad argument's hint repeats it too.
+    bool status = false;
   } cases[] = {
       {{}, Request::battle, ""},
       {{"--help"}, Request::help, ""},
@@ -46,10 +48,19 @@ TEST(CommandLineTest, OnlyTheKnownOptionsAreAccepted) {
       {{"-j", ""}, Request::badArgument, "-j"},                  // and an empty one is none
       {{"--journal", ""}, Request::badArgument, "--journal"},
       {{"--journal="}, Request::badArgument, "--journal="},
-      {{"-j", "b.atb", "--status"}, Request::battle, ""},
+      {{"-j", "b.atb", "--status"}, Request::battle, "", std::nullopt, true},
+      {{"--status", "battle.atb"}, Request::badArgument, "battle.atb", std::nullopt, true},
+      {{"battle.atb", "--status"}, Request::badArgument, "battle.atb", std::nullopt, true},
+      {{"x", "-j", "--status"}, Request::badArgument, "x"},  // a journal named --status
+      {{"x", "--", "--status"}, Request::badArgument, "x"},  // not an option after "--"
+      {{"-j", "a", "-j", "b", "--status", "-z"}, Request::badArgument, "-j", "b", true},
       // one journal only, whatever the spellings, the same name twice included, and before help
       {{"-j", "a", "-j", "b"}, Request::badArgument, "-j", "b"},
-      {{"--journal", "a", "--status", "--journal", "b"}, Request::badArgument, "--journal", "b"},
+      {{"--journal", "a", "--status", "--journal", "b"},
+       Request::badArgument,
+       "--journal",
+       "b",
+       true},
       {{"--journal=a", "-j", "a"}, Request::badArgument, "-j", "a"},
       {{"-j", "a", "--journal=b"}, Request::badArgument, "--journal=b", "b"},
       {{"--help", "--journal=a", "--journal=b"}, Request::badArgument, "--journal=b", "b"},
@@ -60,6 +71,7 @@ TEST(CommandLineTest, OnlyTheKnownOptionsAreAccepted) {
     EXPECT_EQ(commandLine.request, c.request) << c.arguments.size();
     EXPECT_EQ(commandLine.badArgument, c.badArgument);
     EXPECT_EQ(commandLine.secondJournal, c.secondJournal) << c.badArgument;
+    EXPECT_EQ(commandLine.status, c.status) << c.badArgument;
   }
 }
 
@@ -90,18 +102,22 @@ TEST(CommandLineTest, HelpAndVersionGoToStandardOutputAndBadArgumentsToStandardE
 }
 
 // Naming a record as an argument is a newcomer's first guess at replaying it: the complaint then
-// shows the command that works, quoted for the shell where the name needs it.
+// shows the command that works, quoted for the shell where the name needs it, with the other
+// options given.
 TEST(CommandLineTest, AnArgumentNamingAFileGetsTheReplayCommand) {
   const std::string folder = ::testing::TempDir();
   const struct {
     std::string name;  // created in the test's scratch folder when `exists`
     bool exists;
     bool hinted;
+    std::vector<const char*> others{};  // given after the name
+    std::string repeated{};             // what the commands repeat
   } cases[] = {
       {"battle.in", true, true},
       {"my battle's.in", true, true},
-      {"missing.in", false, false},  // no such file: the plain complaint
-      {"", false, false},            // the folder itself is no record
+      {"battle.atb", true, true, {"--status"}, " --status"},
+      {"missing.in", false, false, {"--status"}},  // no such file: the plain complaint
+      {"", false, false},                          // the folder itself is no record
   };
   for (const auto& c : cases) {
     const std::string path = folder + c.name;
@@ -111,16 +127,21 @@ TEST(CommandLineTest, AnArgumentNamingAFileGetsTheReplayCommand) {
     std::ostringstream out;
     std::ostringstream err;
     const std::string argument = c.name.empty() ? folder : path;
-    EXPECT_EQ(answerCommandLine({Request::badArgument, argument}, out, err),
+    std::vector<const char*> arguments = {argument.c_str()};
+    arguments.insert(arguments.end(), c.others.begin(), c.others.end());
+    EXPECT_EQ(answerCommandLine(atb::cli::parseCommandLine(arguments), out, err),
               atb::combat::badCommandLine);
     std::string expected = "atb-tracker: unknown argument " + atb::console::quoteWord(argument) +
                            "; see \"atb-tracker --help\".";
     if (c.hinted) {
       const std::string quoted = atb::console::quoteForShell(path);
-      expected.append(" To replay a recorded battle, type: atb-tracker < ")
+      expected.append(" To replay a recorded battle, type: atb-tracker")
+          .append(c.repeated)
+          .append(" < ")
           .append(quoted)
           .append("; to go on with a battle journaled there: atb-tracker -j ")
-          .append(quoted);
+          .append(quoted)
+          .append(c.repeated);
     }
     EXPECT_EQ(err.str(), expected + "\n");
     std::remove(path.c_str());

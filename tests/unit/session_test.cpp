@@ -40,13 +40,15 @@ class SessionTest : public ::testing::Test {
  protected:
   void TearDown() override { std::filesystem::remove(journal); }
 
-  Transcript run(const std::string& input, bool status = false) const {
+  Transcript run(const std::string& input, bool status = false,
+                 const std::vector<std::string>& repeated = {}) const {
     std::istringstream in(input);
     std::ostringstream out;
     std::ostringstream err;
     atb::session::SessionOptions options;
     options.journal = journal.string();
     options.status = status;
+    options.repeated = repeated;
     const int code =
         atb::session::runSession(options, in, out, err, atb::console::Flushing::beforeWaiting);
     return {out.str(), err.str(), code};
@@ -319,6 +321,7 @@ TEST_F(SessionTest, StatusLinesGoToStandardErrorOnly) {
   EXPECT_EQ(status.out, plain.out);
   EXPECT_EQ(status.status, plain.status);
   EXPECT_EQ(status.err,
+            "atb-tracker: turn 1 · actions 0 of 2 · soonest: Kol 1, Vex 2\n"
             "atb-tracker: turn 1 · actions 1 of 2 · soonest: Vex 1, Kol 1\n"
             "atb-tracker: turn 1 · actions 2 of 2 · soonest: Kol 1, Vex 777 · holding an action: "
             "Vex (slot 0)\n"
@@ -331,6 +334,7 @@ TEST_F(SessionTest, StatusLinesGoToStandardErrorOnly) {
 // Without a journal, a status line waits for the dialogue's next flush, yet never falls behind
 // a diagnostic that comes after it; when both streams share one log, it is written in its place.
 TEST(PlainStatusTest, StatusLinesKeepTheirPlace) {
+  const std::string opening = "atb-tracker: turn 1 · actions 0 of 2 · soonest: Kol 1, Vex 2\n";
   const std::string statusLine = "atb-tracker: turn 1 · actions 1 of 2 · soonest: Vex 1, Kol 1\n";
   const std::string hint =
       "atb-tracker: \"Maybe\" is neither Yes nor No; answers are the exact words Yes or No "
@@ -350,7 +354,7 @@ TEST(PlainStatusTest, StatusLinesKeepTheirPlace) {
     EXPECT_EQ(
         atb::session::runSession(options, in, out, err, atb::console::Flushing::beforeWaiting), 1);
     EXPECT_EQ(out.str(), plain);
-    EXPECT_EQ(err.str(), std::string(statusLine).append(hint).append(ended)) << inPlace;
+    EXPECT_EQ(err.str(), opening + statusLine + hint + ended) << inPlace;
 
     // One log for both streams.
     std::istringstream again(input);
@@ -358,24 +362,38 @@ TEST(PlainStatusTest, StatusLinesKeepTheirPlace) {
     ASSERT_EQ(
         atb::session::runSession(options, again, log, log, atb::console::Flushing::beforeWaiting),
         1);
+    const std::string both = log.str();
+    const std::string header = "Turn Number: 1 Commence Action. \n\n";
+    const std::size_t setupEnd = plain.find(header) + header.size();
     const std::size_t firstReportEnd =
         plain.find(reportEnd, plain.find("Current Unit ATB Readings")) + reportEnd.size();
-    const std::size_t at = log.str().find(statusLine);
+    const std::size_t openingAt = both.find(opening);
+    const std::size_t statusAt = both.find(statusLine);
     if (inPlace) {
-      EXPECT_EQ(at, firstReportEnd) << log.str();
+      EXPECT_EQ(openingAt, setupEnd) << both;
+      // The opening line stands before it in the log.
+      EXPECT_EQ(statusAt, firstReportEnd + opening.size()) << both;
     } else {
-      // Held until the dialogue is flushed, here for the hint: after the question it answers.
+      // Held until the dialogue is flushed, here for the hint: after the question it answers,
+      // in the order they were shown.
       const std::string question = "Is Vex taking action? Yes or No? \n\n";
-      EXPECT_EQ(at, plain.find(question) + question.size()) << log.str();
+      EXPECT_EQ(openingAt, plain.find(question) + question.size()) << both;
+      EXPECT_EQ(statusAt, openingAt + opening.size()) << both;
     }
-    EXPECT_GT(log.str().find(hint), at);
+    EXPECT_GT(both.find(hint), statusAt);
   }
+}
+
+// The status line after the first report: the second, after the one shown once setup is done.
+std::string afterFirstReport(const std::string& err) {
+  const std::size_t start = err.find('\n') + 1;
+  return err.substr(start, err.find('\n', start) - start);
 }
 
 // The three lowest countdowns, the earlier slot first among equals.
 TEST_F(SessionTest, StatusNamesTheThreeSoonestInSlotOrder) {
   const Transcript status = run("5 A 97 B 98 C 96 D 98 E 99 Yes", true);
-  EXPECT_EQ(status.err.substr(0, status.err.find('\n')),
+  EXPECT_EQ(afterFirstReport(status.err),
             "atb-tracker: turn 1 · actions 1 of 5 · soonest: B 1, D 1, E 1");
 }
 
@@ -383,8 +401,28 @@ TEST_F(SessionTest, StatusNamesTheThreeSoonestInSlotOrder) {
 // slot 0, so Aria and Bo, still ahead in this pass, come before it.
 TEST_F(SessionTest, StatusNamesUnitsInTheOrderTheyWillBeAnnounced) {
   const Transcript status = run("3 Cass 99 Aria 99 Bo 100 Yes", true);
-  EXPECT_EQ(status.err.substr(0, status.err.find('\n')),
+  EXPECT_EQ(afterFirstReport(status.err),
             "atb-tracker: turn 1 · actions 1 of 3 · soonest: Aria 1, Bo 0, Cass 1");
+}
+
+// Once setup is done no pass has begun: every slot is still ahead, so units due in the first
+// pass come in slot order, Cass first.
+TEST_F(SessionTest, BeforeTheFirstPassEverySlotIsAhead) {
+  const struct {
+    const char* typed;
+    const char* line;
+  } cases[] = {
+      {"3 Cass 99 Aria 99 Bo 100",
+       "atb-tracker: turn 1 · actions 0 of 3 · soonest: Cass 1, Aria 1, Bo 0"},
+      {"5 A 97 B 98 C 96 D 98 E 99",
+       "atb-tracker: turn 1 · actions 0 of 5 · soonest: E 1, B 2, D 2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    std::filesystem::remove(journal);
+    const Transcript status = run(c.typed, true);
+    EXPECT_EQ(status.err.substr(0, status.err.find('\n')), c.line);
+  }
 }
 
 // With standard output and standard error in one log, a status line comes after the report it
@@ -410,6 +448,110 @@ TEST_F(SessionTest, StatusLinesComeBeforeTheQuestionAfterResumingAndUndoing) {
   EXPECT_NE(resumed.find(banner + status + question), std::string::npos) << resumed;
   const std::string undone = logOf("No :undo");
   EXPECT_NE(undone.rfind(banner + status + question), std::string::npos) << undone;
+}
+
+// At a terminal the status line fits its width, "atb-tracker: " included, counted in characters
+// (a name's escaped form, by code points: "\xC3\x85" is one): first fewer soonest units, down to
+// one; then fewer holders, down to one, the rest counted; then no soonest unit and as many
+// holders as fit. A name is never cut, so a line that cannot fit keeps the turn and the first
+// holder, whole. Each row: the width, which status line of the battle, and that line.
+TEST(StatusWidthTest, TheLineFitsTheTerminal) {
+  // Åsa, Bo and Cassiopeia keep their actions in turn; Dmitri is still to come.
+  const std::string input = "4 \xC3\x85sa 99 Bo 99 Cassiopeia 99 Dmitri 99 No No No No No No";
+  const std::string turn = "atb-tracker: turn 1 · actions 3 of 4";
+  const std::string all =
+      " · holding an action: \xC3\x85sa (slot 0), Bo (slot 1), Cassiopeia (slot 2)";
+  const std::string opening = "atb-tracker: turn 1 · actions 0 of 4";
+  const struct {
+    std::size_t width;
+    std::size_t line;
+    std::string shown;
+  } cases[] = {
+      // 141 characters in 147 bytes
+      {0, 3, turn + " · soonest: Dmitri 1, \xC3\x85sa 777, Bo 777" + all},
+      {141, 3, turn + " · soonest: Dmitri 1, \xC3\x85sa 777, Bo 777" + all},
+      {140, 3, turn + " · soonest: Dmitri 1, \xC3\x85sa 777" + all},
+      {124, 3, turn + " · soonest: Dmitri 1" + all},
+      {123, 3,
+       turn +
+           " · soonest: Dmitri 1 · holding an action: \xC3\x85sa (slot 0), Bo (slot 1) and 1 more"},
+      {113, 3, turn + " · soonest: Dmitri 1 · holding an action: \xC3\x85sa (slot 0) and 2 more"},
+      {100, 3, turn + " · holding an action: \xC3\x85sa (slot 0), Bo (slot 1) and 1 more"},
+      {93, 3, turn + " · holding an action: \xC3\x85sa (slot 0) and 2 more"},
+      {80, 3, turn + " · holding an action: \xC3\x85sa (slot 0) and 2 more"},  // 81: nothing fits
+      {73, 0, opening + " · soonest: \xC3\x85sa 1, Bo 1, Cassiopeia 1"},
+      {72, 0, opening + " · soonest: \xC3\x85sa 1, Bo 1"},
+      {52, 0, opening},
+      {12, 0, opening},  // narrower than "atb-tracker: " itself
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    atb::session::SessionOptions options;
+    options.status = true;
+    options.statusWidth = [&c] { return c.width; };
+    std::istringstream in(input);
+    std::ostringstream out;
+    std::ostringstream err;
+    static_cast<void>(
+        atb::session::runSession(options, in, out, err, atb::console::Flushing::beforeWaiting));
+    std::istringstream lines(err.str());
+    std::string line;
+    for (std::size_t i = 0; i <= c.line; ++i) {
+      std::getline(lines, line);
+    }
+    EXPECT_EQ(line, c.shown);
+  }
+}
+
+// With standard output and standard error in one log, the status line shown once setup is done
+// follows the first turn's header and comes before the first question: afresh, resumed in setup
+// or at that question, and after :undo took the question's answer back. Each row's inputs are
+// typed in turn on one journal; the last run's log holds the opening line as often as it shows
+// the first question that way.
+TEST_F(SessionTest, AStatusLineComesBeforeTheFirstQuestion) {
+  const auto logOf = [this](const std::string& input) {
+    std::istringstream in(input);
+    std::ostringstream log;
+    atb::session::SessionOptions options;
+    options.journal = journal.string();
+    options.status = true;
+    static_cast<void>(
+        atb::session::runSession(options, in, log, log, atb::console::Flushing::beforeWaiting));
+    return log.str();
+  };
+  const std::string opening = "atb-tracker: turn 1 · actions 0 of 2 · soonest: Kol 1, Vex 2\n";
+  const std::string inPlace =
+      "Units and ATB values entered. Beginning Combat.\n\nTurn Number: 1 Commence Action. \n\n" +
+      opening + "Kol ATB is 0.Kol is the active unit. \n\nIs Kol taking action? Yes or No? \n\n";
+  const struct {
+    const char* what;
+    std::vector<std::string> inputs;
+    std::size_t shown;
+  } cases[] = {
+      {"afresh", {"2 Vex 98 Kol 99"}, 1},
+      {"resumed at the first question", {"2 Vex 98 Kol 99", ""}, 1},
+      {"resumed in setup", {"2 Vex 98", "Kol 99"}, 1},
+      {"the first answer taken back", {"2 Vex 98 Kol 99 Yes :undo"}, 2},
+      {"resumed, then the first answer taken back", {"2 Vex 98 Kol 99 Yes", ":undo"}, 1},
+      {"past the first question", {"2 Vex 98 Kol 99 Yes", ""}, 0},
+  };
+  const auto count = [](const std::string& text, const std::string& part) {
+    std::size_t found = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+      ++found;
+    }
+    return found;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(journal);
+    std::string log;
+    for (const std::string& input : c.inputs) {
+      log = logOf(input);
+    }
+    EXPECT_EQ(count(log, inPlace), c.shown) << log;
+    EXPECT_EQ(count(log, opening), c.shown) << log;
+  }
 }
 
 }  // namespace
@@ -475,6 +617,8 @@ TEST_F(SessionTest, AtTheTableALookIsNeverAnAnswer) {
     std::size_t reshown;
     std::string err;
     int status;
+    // The options the command line asks the hints to repeat.
+    std::vector<std::string> repeated{};
   } cases[] = {
       {"help at the unit count", ":help " + battle, battle, askCount, 1,
        helpFor("a whole number of 1 or more: how many units are on the field"), 0},
@@ -526,6 +670,24 @@ TEST_F(SessionTest, AtTheTableALookIsNeverAnAnswer) {
        "atb-tracker: input ended before the battle concluded; the battle is kept in JOURNAL; to "
        "go on with it, type: RESUME\n",
        1},
+      {"quit, the options repeated",
+       "2 Vex 98 :quit Kol 99",
+       "2 Vex 98",
+       askName,
+       0,
+       "atb-tracker: quit: the battle is kept in JOURNAL; to go on with it, type: RESUME "
+       "--status\n",
+       1,
+       {"--status"}},
+      {"end of input, the options repeated",
+       "2 Vex 98",
+       "2 Vex 98",
+       askName,
+       0,
+       "atb-tracker: input ended before the battle concluded; the battle is kept in JOURNAL; to "
+       "go on with it, type: RESUME --status\n",
+       1,
+       {"--status"}},
       {"forgiving answers", "2 Vex 98 Kol 99 y NO n YES 0 5 nO Y", battle, askAction, 0, "", 0},
       {"a refused answer", "2 Vex 98 Kol 99 Yes No No maybe Yes 0 5 No Yes", battle, askOver, 1,
        "atb-tracker: \"maybe\" is neither Yes nor No; type Yes or No (y and n will do).\n", 0},
@@ -561,7 +723,7 @@ TEST_F(SessionTest, AtTheTableALookIsNeverAnAnswer) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove(journal);
-    const Transcript table = run(c.typed);
+    const Transcript table = run(c.typed, false, c.repeated);
     const Transcript plain = runInMemory(c.plain);
     std::string err = c.err;
     for (const auto& [name, value] :
@@ -577,6 +739,60 @@ TEST_F(SessionTest, AtTheTableALookIsNeverAnAnswer) {
     EXPECT_EQ(journaled(), asJournal(c.plain));
     EXPECT_EQ(runInMemory(journaled()).out, plain.out);
   }
+}
+
+// The hints that name a command to type and are not at a question: the one for a journal whose
+// battle concluded, and the ones for a journal whose name cannot be typed at a shell. Each
+// repeats the options it is given ("JOURNAL" stands for the journal's quoted name). Each row's
+// inputs are typed in turn; the hint is the last line of standard error.
+TEST_F(SessionTest, EveryCommandToTypeRepeatsTheOptions) {
+  // What cannot be pasted: a control byte; on Windows, where no file name holds one, a % that
+  // cmd would expand.
+#if defined(_WIN32)
+  const std::string untypeable = "battle%PATH%.atb";
+#else
+  const std::string untypeable = "battle\x01.atb";
+#endif
+  const std::string kept =
+      "the battle is kept in JOURNAL; its name cannot be typed at a shell: to go on with it, "
+      "rename the file and type: atb-tracker -j NEW-NAME --status";
+  const struct {
+    const char* what;
+    std::string name;  // the journal's, in the test's scratch folder
+    std::vector<std::string> inputs;
+    std::string hint;
+  } cases[] = {
+      {"a concluded battle",
+       "concluded.atb",
+       {twoUnits, ""},
+       "atb-tracker: the battle in JOURNAL has concluded; to start another, name a new file: "
+       "atb-tracker -j NEW-FILE --status"},
+      {"quit, a name that cannot be typed",
+       untypeable,
+       {"2 Vex 98 :quit"},
+       "atb-tracker: quit: " + kept},
+      {"end of input, a name that cannot be typed",
+       untypeable,
+       {"2 Vex 98"},
+       "atb-tracker: input ended before the battle concluded; " + kept},
+  };
+  const std::filesystem::path own = journal;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    journal = std::filesystem::path(::testing::TempDir()) / c.name;
+    std::filesystem::remove(journal);
+    Transcript last;
+    for (const std::string& input : c.inputs) {
+      last = run(input, true, {"--status"});
+    }
+    std::string hint = c.hint;
+    if (const std::size_t at = hint.find("JOURNAL"); at != std::string::npos) {
+      hint.replace(at, 7, atb::console::quoteWord(journal.string()));
+    }
+    EXPECT_TRUE(last.err.ends_with(hint + "\n")) << last.err;
+    std::filesystem::remove(journal);
+  }
+  journal = own;
 }
 
 // Without a journal, a number glued to other characters is split as it always was, and a hint
