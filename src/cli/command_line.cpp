@@ -166,7 +166,9 @@ CommandLine parseCommandLine(std::span<const char* const> arguments) {
     const std::string_view word = arguments[i];
     if (optionsEnded) {
       wrong({Request::badArgument, word});
-    } else if (word == "--") {
+      continue;
+    }
+    if (word == "--") {
       optionsEnded = true;
     } else if (word == "-h" || word == "--help" || word == "--version") {
       if (commandLine.request == Request::battle) {

@@ -24,8 +24,6 @@ TEST(CommandLineTest, OnlyTheKnownOptionsAreAccepted) {
     Request request;
     std::string_view badArgument;
     std::optional<std::string_view> secondJournal{};
-    // --status, given anywhere: a bad argument's hint repeats it too.
-    bool status = false;
   } cases[] = {
       {{}, Request::battle, ""},
       {{"--help"}, Request::help, ""},
@@ -48,19 +46,10 @@ TEST(CommandLineTest, OnlyTheKnownOptionsAreAccepted) {
       {{"-j", ""}, Request::badArgument, "-j"},                  // and an empty one is none
       {{"--journal", ""}, Request::badArgument, "--journal"},
       {{"--journal="}, Request::badArgument, "--journal="},
-      {{"-j", "b.atb", "--status"}, Request::battle, "", std::nullopt, true},
-      {{"--status", "battle.atb"}, Request::badArgument, "battle.atb", std::nullopt, true},
-      {{"battle.atb", "--status"}, Request::badArgument, "battle.atb", std::nullopt, true},
-      {{"x", "-j", "--status"}, Request::badArgument, "x"},  // a journal named --status
-      {{"x", "--", "--status"}, Request::badArgument, "x"},  // not an option after "--"
-      {{"-j", "a", "-j", "b", "--status", "-z"}, Request::badArgument, "-j", "b", true},
+      {{"-j", "b.atb", "--status"}, Request::battle, ""},
       // one journal only, whatever the spellings, the same name twice included, and before help
       {{"-j", "a", "-j", "b"}, Request::badArgument, "-j", "b"},
-      {{"--journal", "a", "--status", "--journal", "b"},
-       Request::badArgument,
-       "--journal",
-       "b",
-       true},
+      {{"--journal", "a", "--status", "--journal", "b"}, Request::badArgument, "--journal", "b"},
       {{"--journal=a", "-j", "a"}, Request::badArgument, "-j", "a"},
       {{"-j", "a", "--journal=b"}, Request::badArgument, "--journal=b", "b"},
       {{"--help", "--journal=a", "--journal=b"}, Request::badArgument, "--journal=b", "b"},
@@ -71,7 +60,31 @@ TEST(CommandLineTest, OnlyTheKnownOptionsAreAccepted) {
     EXPECT_EQ(commandLine.request, c.request) << c.arguments.size();
     EXPECT_EQ(commandLine.badArgument, c.badArgument);
     EXPECT_EQ(commandLine.secondJournal, c.secondJournal) << c.badArgument;
+  }
+}
+
+// --status is kept wherever it is given, a mistake before or after it included: a bad
+// argument's hint repeats it. Each row: the arguments, the mistake reported, and --status.
+TEST(CommandLineTest, StatusIsKeptForTheHintWhateverTheMistake) {
+  const struct {
+    std::vector<const char*> arguments;
+    std::string_view badArgument;
+    bool status;
+  } cases[] = {
+      {{"-j", "b.atb", "--status"}, "", true},
+      {{"--status", "battle.atb"}, "battle.atb", true},
+      {{"battle.atb", "--status"}, "battle.atb", true},
+      {{"x", "-j", "--status"}, "x", false},  // a journal named --status
+      {{"x", "--", "--status"}, "x", false},  // not an option after "--"
+      {{"-j", "a", "-j", "b", "--status", "-z"}, "-j", true},
+      {{"-j", "", "--status"}, "-j", true},  // the empty name is passed over
+  };
+  for (const auto& c : cases) {
+    const atb::cli::CommandLine commandLine = atb::cli::parseCommandLine(c.arguments);
+    EXPECT_EQ(commandLine.badArgument, c.badArgument);
     EXPECT_EQ(commandLine.status, c.status) << c.badArgument;
+    EXPECT_EQ(atb::cli::repeatedOptions(commandLine),
+              c.status ? std::vector<std::string>{"--status"} : std::vector<std::string>{});
   }
 }
 

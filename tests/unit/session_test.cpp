@@ -354,7 +354,8 @@ TEST(PlainStatusTest, StatusLinesKeepTheirPlace) {
     EXPECT_EQ(
         atb::session::runSession(options, in, out, err, atb::console::Flushing::beforeWaiting), 1);
     EXPECT_EQ(out.str(), plain);
-    EXPECT_EQ(err.str(), opening + statusLine + hint + ended) << inPlace;
+    EXPECT_EQ(err.str(), std::string(opening).append(statusLine).append(hint).append(ended))
+        << inPlace;
 
     // One log for both streams.
     std::istringstream again(input);
