@@ -15,13 +15,11 @@ combat::Watch Onlooker::watch(Reported reported) {
     about_ = slot;
     turn_ = state.turnNumber;
   };
-  watch.actionKept = [this](const battle::BattleState& state, std::size_t x) {
-    holders_.kept(state.roster[x]);
-  };
-  watch.holderNamed = [this](const battle::BattleState& state, std::size_t x) {
-    holders_.named(state.roster[x]);
-  };
   watch.reported = [this, reported](const battle::BattleState& state, std::size_t x) {
+    turn_ = state.turnNumber;
+    combat::tell(reported, state, x, false);
+  };
+  watch.changed = [this, reported](const battle::BattleState& state, std::size_t x) {
     turn_ = state.turnNumber;
     combat::tell(reported, state, x, false);
   };

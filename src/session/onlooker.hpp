@@ -7,7 +7,6 @@
 
 #include "battle/state.hpp"
 #include "combat/watch.hpp"
-#include "session/holders.hpp"
 
 namespace atb::session {
 
@@ -31,7 +30,8 @@ class Onlooker {
   [[nodiscard]] combat::Question question() const { return question_; }
   // The slot the waiting question is about, if any (at setup, the slot being entered).
   [[nodiscard]] std::optional<std::size_t> about() const { return about_; }
-  [[nodiscard]] const Holders& holders() const { return holders_; }
+  // Who holds an action, while the battle runs.
+  [[nodiscard]] const battle::Holders& holders() const { return state_->holders; }
   // The turn the battle stood at when it last told anything: as it stands while a question
   // waits, and as it ended.
   [[nodiscard]] std::int64_t turn() const { return turn_; }
@@ -43,7 +43,6 @@ class Onlooker {
   const battle::BattleState* state_ = nullptr;
   combat::Question question_ = combat::Question::unitCount;
   std::optional<std::size_t> about_;
-  Holders holders_;
   std::int64_t turn_ = 1;
 };
 

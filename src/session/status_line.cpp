@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "battle/holders.hpp"
 #include "combat/dialogue.hpp"
 #include "console/quote.hpp"
-#include "session/holders.hpp"
 
 namespace atb::session {
 
@@ -25,8 +25,8 @@ std::int64_t duePass(const battle::Unit& unit, std::size_t j, std::size_t x) {
 }
 
 // Builds the line in `line`, whose room is kept from one report to the next.
-std::string_view statusLine(const battle::BattleState& state, std::size_t x, const Holders& holders,
-                            std::string& line) {
+std::string_view statusLine(const battle::BattleState& state, std::size_t x,
+                            const battle::Holders& holders, std::string& line) {
   line.clear();
   line += "turn ";
   console::appendNumber(line, state.turnNumber);
@@ -77,7 +77,7 @@ std::string_view statusLine(const battle::BattleState& state, std::size_t x, con
 }  // namespace
 
 void StatusLine::show(const battle::BattleState& state, std::size_t x, bool turnEnded,
-                      const Holders& holders) {
+                      const battle::Holders& holders) {
   show_(statusLine(state, x, holders, line_));
   if (turnEnded && combat::isYes(state.battleOver) && x + 1 < state.roster.size()) {
     const std::size_t left = state.roster.size() - x - 1;

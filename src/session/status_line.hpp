@@ -6,8 +6,8 @@
 #include <string_view>
 #include <utility>
 
+#include "battle/holders.hpp"
 #include "battle/state.hpp"
-#include "session/holders.hpp"
 
 namespace atb::session {
 
@@ -25,7 +25,7 @@ class StatusLine {
   explicit StatusLine(ShowLine show) : show_(std::move(show)) {}
   // After a report, the pass going on after position x; `turnEnded` for a turn end's.
   void show(const battle::BattleState& state, std::size_t x, bool turnEnded,
-            const Holders& holders);
+            const battle::Holders& holders);
 
  private:
   ShowLine show_;

@@ -120,7 +120,7 @@ std::string Table::holdersNow() const {
 
 Verdict Table::heldSlot(std::string& word) const {
   const battle::Roster& roster = onlooker_.state()->roster;
-  const Holders& holders = onlooker_.holders();
+  const battle::Holders& holders = onlooker_.holders();
   // Without a holder known (an action saved but neither used nor kept), any slot will do.
   if (holders.empty()) {
     return Verdict::take;

@@ -256,10 +256,14 @@ TEST_F(SessionTest, OutputIsTheSameHoweverTheInputIsSplit) {
   }
 }
 
-TEST_F(SessionTest, WithoutAJournalUndoIsAnOrdinaryWord) {
-  const Transcript plain = runInMemory("1 :undo 100 Yes Yes");
+// A word that begins with ":" is a command in every mode: never a name, never an answer.
+TEST_F(SessionTest, WithoutAJournalAWordBeginningWithAColonIsNoName) {
+  const Transcript plain = runInMemory("1 :undo Ash 100 Yes Yes");
   EXPECT_EQ(plain.status, 0);
-  EXPECT_NE(plain.out.find(":undo has 0 ATB until action."), std::string::npos);
+  EXPECT_EQ(plain.out, runInMemory("1 Ash 100 Yes Yes").out);
+  EXPECT_EQ(plain.err,
+            "atb-tracker: \":undo\" is no command here; the commands that change a battle are "
+            ":remove UNIT, :add NAME VALUE, :set UNIT COUNTDOWN, :rename UNIT NAME and :end.\n");
 }
 
 // The journal cannot be had: refused before anything is read, naming the file.
