@@ -73,7 +73,8 @@ const std::string twoUnits = "2 Vex 98 Kol 99 Yes Yes Yes Yes\n";
 
 // Every transcript case's input, bad words included, typed at the table: the journal holds only
 // words the battle took, so it replays without a word to complain about; and where nothing was
-// refused, the table changes nothing on standard output.
+// refused, the table changes nothing on standard output. (The table refuses a name already on
+// the field, which the plain dialogue takes.)
 TEST_F(SessionTest, JournalOfEveryTranscriptReplaysTheSameBattle) {
   const std::regex inputEnded(".*input ended.*\n");
   int cases = 0;
@@ -90,7 +91,8 @@ TEST_F(SessionTest, JournalOfEveryTranscriptReplaysTheSameBattle) {
     const Transcript journaling = run(input);
     const Transcript replay = runInMemory(journaled());
     EXPECT_EQ(std::regex_replace(replay.err, inputEnded, ""), "");
-    if (std::regex_replace(plain.err, inputEnded, "").empty()) {
+    if (std::regex_replace(plain.err, inputEnded, "").empty() &&
+        journaling.err.find("give this one another name") == std::string::npos) {
       EXPECT_EQ(journaling.out, plain.out);
       EXPECT_EQ(journaling.status, plain.status);
       EXPECT_EQ(replay.out, plain.out);
@@ -426,7 +428,10 @@ std::string helpFor(const std::string& wanted) {
          ".\n"
          "atb-tracker: Yes and No may be typed as yes, y, no or n, in any case.\n"
          "atb-tracker: commands: :roster lists the units, :help says what the question wants, "
-         ":undo takes back the last word, :quit stops (nothing is lost). A unit's name cannot "
+         ":undo takes back the last word or change, :quit stops (nothing is lost); once combat has "
+         "begun, :remove UNIT, :add NAME VALUE, :set UNIT COUNTDOWN, :rename UNIT NAME and :end "
+         "change the battle (UNIT: a slot number or a name only one unit has). A unit's name "
+         "cannot "
          "begin with \":\".\n";
 }
 
@@ -456,7 +461,6 @@ std::string withQuestionAgain(const std::string& plainOut, const std::string& qu
 TEST_F(SessionTest, AtTheTableALookIsNeverAnAnswer) {
   const std::string battle = "2 Vex 98 Kol 99 Yes No No Yes 0 5 No Yes";
   const std::string usedAtOnce = "1 Ash 99 No Yes 3 Yes Yes";
-  const std::string sameNames = "2 A 99 A 99 No No No No Yes 0 5 Yes 0 5 No";
   const std::string askName = "Slot: 1 -------  Unit Name: ";
   const std::string askValue = "ATB Value: \n\n";
   const std::string askCount = "How many units on field? \n";
@@ -521,8 +525,9 @@ TEST_F(SessionTest, AtTheTableALookIsNeverAnAnswer) {
        0},
       {"unknown command", "2 Vex 98 Kol 99 Yes No No Yes 0 5 :bogus No Yes", battle, askAnother, 1,
        "atb-tracker: unknown command \":bogus\"; commands: :roster lists the units, :help says "
-       "what the question wants, :undo takes back the last word, :quit stops (nothing is "
-       "lost).\n",
+       "what the question wants, :undo takes back the last word or change, :quit stops (nothing is "
+       "lost); once combat has begun, :remove UNIT, :add NAME VALUE, :set UNIT COUNTDOWN, :rename "
+       "UNIT NAME and :end change the battle (UNIT: a slot number or a name only one unit has).\n",
        0},
       {"quit", "2 Vex 98 :quit Kol 99", "2 Vex 98", askName, 0,
        "atb-tracker: quit: the battle is kept in JOURNAL; to go on with it, type: RESUME\n", 1},
@@ -556,11 +561,8 @@ TEST_F(SessionTest, AtTheTableALookIsNeverAnAnswer) {
       {"a name not holding an action", "2 Vex 98 Kol 99 Yes No No Yes Kol 0 5 No Yes", battle,
        askHeld, 1,
        "atb-tracker: no unit holding an action is named \"Kol\"; holding one: Vex (slot 0).\n", 0},
-      {"a name two holders share", "2 A 99 A 99 No No No No Yes A 0 5 Yes 0 5 No", sameNames,
-       askHeld, 1,
-       "atb-tracker: 2 units holding an action are named \"A\", in slots 0, 1; type the slot "
-       "number.\n",
-       0},
+      {"a name already on the field", "2 Vex 98 Vex Kol 99 Yes No No Yes 0 5 No Yes", battle,
+       askName, 1, "atb-tracker: Vex is in slot 0; give this one another name, such as Vex2.\n", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -581,6 +583,19 @@ TEST_F(SessionTest, AtTheTableALookIsNeverAnAnswer) {
     EXPECT_EQ(journaled(), asJournal(c.plain));
     EXPECT_EQ(runInMemory(journaled()).out, plain.out);
   }
+}
+
+// A journal from before names had to differ still resumes, and the turn end's guard asks for
+// the slot where two holders share a name.
+TEST_F(SessionTest, AJournalWithRepeatedNamesResumes) {
+  std::ofstream(journal, std::ios::binary) << asJournal("2 A 99 A 99 No No No No Yes");
+  const Transcript resumed = run("A 0 5 Yes 0 5 No");
+  EXPECT_EQ(resumed.status, 0);
+  EXPECT_NE(resumed.err.find("2 units holding an action are named \"A\", in slots 0, 1; type the "
+                             "slot number.\n"),
+            std::string::npos)
+      << resumed.err;
+  EXPECT_EQ(journaled(), asJournal("2 A 99 A 99 No No No No Yes 0 5 Yes 0 5 No"));
 }
 
 // Without a journal, a number glued to other characters is split as it always was, and a hint
