@@ -363,8 +363,8 @@ const std::string hugeNameJournal = "1\n" + std::string(30 << 20, 'N') + "\n";
 
 // A battle journaled to scratch/j.atb, typed in two parts: "2 Vex 98", then, once those words
 // have reached the journal, `change` does to it what another program might, and `rest` follows.
-std::function<Launch()> changedMidBattle(std::function<void(const char* journal)> change,
-                                         std::string rest) {
+std::function<Launch()> changedMidBattle(const std::function<void(const char* journal)>& change,
+                                         const std::string& rest) {
   return [=] {
     auto input = makePipe();
     Launch how{{},
@@ -400,7 +400,7 @@ std::string changedJournal(const std::string& found) {
 // scratch/j.atb: `head`, then zeros up to `size` bytes, in a file whose hole takes no room on
 // disk. The tracker may hold no more than 64 MiB. Once it has exited, the file must be as it
 // was; it is removed then, so that nobody reads it whole.
-std::function<Launch()> hugeJournal(std::string head, off_t size) {
+std::function<Launch()> hugeJournal(const std::string& head, off_t size) {
   return [=] {
     const std::string probe = ::testing::TempDir() + "atb-fault-sparse-probe";
     const bool sparse = std::ofstream(probe).good() && truncate(probe.c_str(), size) == 0;
