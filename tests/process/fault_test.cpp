@@ -361,6 +361,72 @@ Row refusedJournal(const char* name, const std::string& journal, const std::stri
 // A journal whose one name is larger than memory allows twice over.
 const std::string hugeNameJournal = "1\n" + std::string(30 << 20, 'N') + "\n";
 
+// A battle journaled to scratch/j.atb, typed in two parts: "2 Vex 98", then, once those words
+// have reached the journal, `change` does to it what another program might, and `rest` follows.
+std::function<Launch()> changedMidBattle(const std::function<void(const char* journal)>& change,
+                                         const std::string& rest) {
+  return [=] {
+    auto input = makePipe();
+    Launch how{{},
+               {"-j", "j.atb"},
+               [input](const Scratch&) { input->become(0, 0); },
+               [=](pid_t, const Scratch& scratch) {
+                 input->closeEnd(0);
+                 const std::string first = "2 Vex 98\n";
+                 ASSERT_EQ(write(input->ends[1], first.data(), first.size()),
+                           static_cast<ssize_t>(first.size()));
+                 // (The deadline only turns a hang into a failure.)
+                 const auto deadline = std::chrono::steady_clock::now() + 120s;
+                 while (slurp(scratch.path("j.atb")) != "2\nVex\n98\n") {
+                   ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+                       << "the first words never reached the journal";
+                   std::this_thread::sleep_for(1ms);
+                 }
+                 change(scratch.path("j.atb").c_str());
+                 ASSERT_EQ(write(input->ends[1], rest.data(), rest.size()),
+                           static_cast<ssize_t>(rest.size()));
+                 input->closeBoth();
+               }};
+    how.journal = "";
+    return how;
+  };
+}
+
+std::string changedJournal(const std::string& found) {
+  return "atb-tracker: journal \"j.atb\": was changed by another program while the battle ran: " +
+         found + "; left it untouched\n";
+}
+
+// scratch/j.atb: `head`, then zeros up to `size` bytes, in a file whose hole takes no room on
+// disk. The tracker may hold no more than 64 MiB. Once it has exited, the file must be as it
+// was; it is removed then, so that nobody reads it whole.
+std::function<Launch()> hugeJournal(const std::string& head, off_t size) {
+  return [=] {
+    const std::string probe = ::testing::TempDir() + "atb-fault-sparse-probe";
+    const bool sparse = std::ofstream(probe).good() && truncate(probe.c_str(), size) == 0;
+    std::remove(probe.c_str());
+    return Launch{
+        sparse ? "" : "this file system takes no file of " + std::to_string(size) + " bytes",
+        {"-j", "j.atb"},
+        [size](const Scratch& scratch) {
+          limit(RLIMIT_AS, rlim_t{64} << 20);
+          truncate(scratch.path("j.atb").c_str(), size);
+        },
+        [head, size](pid_t pid, const Scratch& scratch) {
+          EXPECT_TRUE(exitsWithin(pid, 20s)) << "it read on and on";
+          struct stat after {};
+          EXPECT_EQ(stat(scratch.path("j.atb").c_str(), &after), 0);
+          EXPECT_EQ(after.st_size, size) << "the file was changed";
+          std::string start(head.size(), '?');
+          std::ifstream(scratch.path("j.atb"), std::ios::binary)
+              .read(start.data(), static_cast<std::streamsize>(start.size()));
+          EXPECT_EQ(start, head) << "the file was changed";
+          std::remove(scratch.path("j.atb").c_str());
+        },
+        head};
+  };
+}
+
 const Row rows[] = {
     // Output that cannot be delivered
     {"StdoutFull", twoUnits,
@@ -613,6 +679,38 @@ const Row rows[] = {
                    "line 1: the battle does not take \"volume=7\" there"),
     refusedJournal("ForeignFileWithAnUnfinishedLine", "2\nVex\nnot a word",
                    "line 3: \"not a word\" is more than one word"),
+    // The first wrong line is named, though a later one is wrong on its face.
+    refusedJournal("ForeignFileWrongFromItsFirstLine", "volume=7\n\n",
+                   "line 1: the battle does not take \"volume=7\" there"),
+    // Bytes after the last line end that no crash in mid-write leaves: refused, not cut off.
+    refusedJournal("JournalWithATornTailOfZeros", std::string("2\nVex\n98\n\0\0\0\0", 13),
+                   "line 4: \"\\0\\0\\0\\0\" has no line end and holds control bytes, so it is not "
+                   "taken for a word cut short; the file is left as it is"),
+    refusedJournal("JournalWithATornTailThatIsACommand", "2\nVex\n98\n:ro",
+                   "line 4: \":ro\" has no line end and begins with \":\", so it is not taken for "
+                   "a word cut short; the file is left as it is"),
+    refusedJournal("JournalWithATornTailAfterTheBattleConcluded", "1\nA\n100\nYes\nYes\nYe",
+                   "line 6: comes after the battle concluded"),
+    // A huge file that is no journal is refused in little memory, having read no more than its
+    // first wrong line: one line of zeros with no line end, read to its end; a first line the
+    // battle does not take, before a terabyte that is never read.
+    {"HugeFileWithoutALineEnd",
+     twoUnits,
+     hugeJournal("", off_t{256} << 20),
+     1,
+     "atb-tracker: journal \"j.atb\" line 1: \"" + repeated("", "\\0", 60) +
+         "…\" has no line end; this is not a journal of a battle\n",
+     0,
+     {},
+     true},
+    {"HugeFileWithAWrongFirstLine",
+     twoUnits,
+     hugeJournal("garbage\n", off_t{1} << 40),
+     1,
+     "atb-tracker: journal \"j.atb\" line 1: the battle does not take \"garbage\" there\n",
+     0,
+     {},
+     true},
     // A journal that is standard error would take the complaints as words.
     {"JournalIsStandardError", twoUnits,
      [] {
@@ -693,6 +791,28 @@ const Row rows[] = {
      "with every word\n",
      whole,
      [](const Result& r) { EXPECT_EQ(r.journal, "2\nVex\n98\nKol\n99\nYes\nYes\nYes\nYes\n"); }},
+    // Another program changes the journal mid-battle: before it writes or cuts anything, the
+    // tracker finds the file is not as it left it, says so, and stops with the file as the other
+    // left it.
+    {"JournalCutShortMidBattle", "2 Vex 98 Kol 99\n",
+     changedMidBattle([](const char* journal) { truncate(journal, 2); }, "Kol 99\n"), 1,
+     changedJournal("it holds 2 bytes where the tracker left 9"), whole,
+     [](const Result& r) { EXPECT_EQ(r.journal, "2\n"); }},
+    {"JournalAppendedToMidBattleThenUndo", "2 Vex 98\n",
+     changedMidBattle(
+         [](const char* journal) { std::ofstream(journal, std::ios::app) << "JUNK\n"; }, ":undo\n"),
+     1, changedJournal("it holds 14 bytes where the tracker left 9"), whole,
+     [](const Result& r) { EXPECT_EQ(r.journal, "2\nVex\n98\nJUNK\n"); }},
+    {"JournalLastLineRewrittenMidBattleThenUndo", "2 Vex 98\n",
+     changedMidBattle(
+         [](const char* journal) {
+           const int fd = open(journal, O_WRONLY);
+           EXPECT_EQ(pwrite(fd, "97", 2, 6), 2);
+           close(fd);
+         },
+         ":undo\n"),
+     1, changedJournal("its last line is no longer \"98\""), whole,
+     [](const Result& r) { EXPECT_EQ(r.journal, "2\nVex\n97\n"); }},
     // Status lines follow units, not names, and show names as complaints quote them.
     {"StatusWithTwoUnitsOfOneName", "2 A 99 A 98 No No Yes Yes 1 5 No\n",
      [] {

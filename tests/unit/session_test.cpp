@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <regex>
@@ -314,6 +315,82 @@ TEST_F(SessionTest, AJournalThatCannotBeUsedIsRefused) {
     close(controller);
   }
 #endif
+}
+
+// Standard input that, once the words before it are all read, lets another program change the
+// journal, as if while the tracker waited for the person; then the words after it.
+class ChangedWhileWaiting : public std::streambuf {
+ public:
+  ChangedWhileWaiting(std::string before, std::function<void()> meanwhile, std::string after)
+      : before_(std::move(before)), meanwhile_(std::move(meanwhile)), after_(std::move(after)) {
+    setg(before_.data(), before_.data(), before_.data() + before_.size());
+  }
+
+ protected:
+  int_type underflow() override {
+    if (gptr() < egptr()) {
+      return traits_type::to_int_type(*gptr());
+    }
+    if (!meanwhile_) {
+      return traits_type::eof();
+    }
+    std::exchange(meanwhile_, nullptr)();
+    setg(after_.data(), after_.data(), after_.data() + after_.size());
+    return after_.empty() ? traits_type::eof() : traits_type::to_int_type(*gptr());
+  }
+
+ private:
+  std::string before_;
+  std::function<void()> meanwhile_;
+  std::string after_;
+};
+
+// Another program changes the journal between two words: before writing or cutting anything,
+// the tracker finds it is not as it left it, says what it found, and stops (status 1, even on
+// a battle that concluded), leaving the file as the other left it.
+TEST_F(SessionTest, AJournalChangedByAnotherProgramIsLeftAsTheOtherLeftIt) {
+  const auto appendJunk = [this] { std::ofstream(journal, std::ios::app) << "JUNK\n"; };
+  const auto cutShort = [this] { std::filesystem::resize_file(journal, 2); };
+  const auto rewriteLast = [this] {
+    std::fstream file(journal, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(-3, std::ios::end);
+    file << "97";
+  };
+  const std::string bytes = "it holds 14 bytes where the tracker left 9";
+  const struct {
+    const char* what;
+    std::string before;
+    std::function<void()> change;
+    std::string after;
+    std::string found;
+    std::string left;
+  } cases[] = {
+      {"cut short, then a word", "2 Vex 98", cutShort, "Kol",
+       "it holds 2 bytes where the tracker left 9", "2\n"},
+      {"cut short, then the input ends", "2 Vex 98", cutShort, "",
+       "it holds 2 bytes where the tracker left 9", "2\n"},
+      {"appended to, then :undo", "2 Vex 98", appendJunk, ":undo", bytes, "2\nVex\n98\nJUNK\n"},
+      {"appended to, then the last word of the battle", "1 A 100 Yes", appendJunk, "Yes",
+       "it holds 17 bytes where the tracker left 12", "1\nA\n100\nYes\nJUNK\n"},
+      {"its last line rewritten, then :undo", "2 Vex 98", rewriteLast, ":undo",
+       "its last line is no longer \"98\"", "2\nVex\n97\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(journal);
+    ChangedWhileWaiting typed(c.before + "\n", c.change, c.after + "\n");
+    std::istream in(&typed);
+    std::ostringstream out;
+    std::ostringstream err;
+    atb::session::SessionOptions options;
+    options.journal = journal.string();
+    EXPECT_EQ(
+        atb::session::runSession(options, in, out, err, atb::console::Flushing::beforeWaiting), 1);
+    EXPECT_EQ(err.str(), "atb-tracker: journal " + atb::console::quoteWord(journal.string()) +
+                             ": was changed by another program while the battle ran: " + c.found +
+                             "; left it untouched\n");
+    EXPECT_EQ(journaled(), c.left);
+  }
 }
 
 TEST_F(SessionTest, StatusLinesGoToStandardErrorOnly) {
