@@ -9,9 +9,9 @@
 #include <streambuf>
 #include <utility>
 
+#include "combat/dialogue.hpp"
 #include "combat/flow.hpp"
 #include "console/block.hpp"
-#include "combat/dialogue.hpp"
 #include "console/input.hpp"
 #include "console/quote.hpp"
 #include "session/session.hpp"
@@ -58,7 +58,8 @@ std::string faultOnItsFace(const Line& line) {
   if (line.size == 0) {
     return "is blank; a journal line holds one word";
   }
-  if (line.whiteSpace) {
+  // A change of the battle is one line: its command and words, blanks between them.
+  if (line.whiteSpace && !line.first.starts_with(':')) {
     return console::quoteWord(line.first) + " is more than one word";
   }
   if (line.is(undoWord)) {
@@ -81,9 +82,6 @@ std::string faultOfTail(const Line& tail, std::size_t lines) {
       ", so it is not taken for a word cut short; the file is left as it is";
   if (tail.control) {
     return quoted + " has no line end and holds control bytes" + notAWord;
-  }
-  if (tail.first.starts_with(':')) {
-    return quoted + " has no line end and begins with \":\"" + notAWord;
   }
   return "";
 }

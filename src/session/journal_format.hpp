@@ -26,15 +26,15 @@ struct JournalCheck {
 
 // Reads a journal a block at a time and feeds its lines, one at a time, to a battle of its own
 // whose output is thrown away. Each line must be one word on its face (not blank, no white
-// space, not :undo) and exactly the word the battle takes there, and none may come after the
-// battle concluded. Reading stops at the first line that is wrong, and of each line only its
+// space, not :undo), or a change of the battle (a command and its words, blanks between
+// them), and exactly what the battle takes there, and none may come after the battle
+// concluded. Reading stops at the first line that is wrong, and of each line only its
 // first bytes are kept, so a file that is no journal costs no more than reading up to its
 // first wrong line.
 //
 // A line cut short at the end is taken for a crash in mid-append only when it could be the
-// start of a word the tracker wrote: one or more lines come before it and it holds neither white
-// space nor control bytes (a crash can leave zeros) and does not begin with ":" (commands are
-// never journaled).
+// start of a line the tracker wrote: one or more lines come before it and it holds no control
+// bytes (a crash can leave zeros), nor white space unless it is a change.
 //
 // A failed read stops the check; the file's problem() says why.
 [[nodiscard]] JournalCheck checkJournal(JournalFile& file);

@@ -686,9 +686,10 @@ const Row rows[] = {
     refusedJournal("JournalWithATornTailOfZeros", std::string("2\nVex\n98\n\0\0\0\0", 13),
                    "line 4: \"\\0\\0\\0\\0\" has no line end and holds control bytes, so it is not "
                    "taken for a word cut short; the file is left as it is"),
-    refusedJournal("JournalWithATornTailThatIsACommand", "2\nVex\n98\n:ro",
-                   "line 4: \":ro\" has no line end and begins with \":\", so it is not taken for "
-                   "a word cut short; the file is left as it is"),
+    // A change is one line with blanks in it, but never a tab.
+    refusedJournal("JournalWithATornChangeHoldingATab", "2\nVex\n98\n:remove\t0",
+                   "line 4: \":remove\\0110\" has no line end and holds control bytes, so it is "
+                   "not taken for a word cut short; the file is left as it is"),
     refusedJournal("JournalWithATornTailAfterTheBattleConcluded", "1\nA\n100\nYes\nYes\nYe",
                    "line 6: comes after the battle concluded"),
     // A huge file that is no journal is refused in little memory, having read no more than its
@@ -815,20 +816,14 @@ const Row rows[] = {
      [](const Result& r) { EXPECT_EQ(r.journal, "2\nVex\n97\n"); }},
     // Status lines follow units, not names, and show names as complaints quote them.
     {"StatusWithTwoUnitsOfOneName", "2 A 99 A 98 No No Yes Yes 1 5 No\n",
-     [] {
-       return Launch{{}, {"--status"}, {}, {}};
-     },
-     0,
+     [] { return Launch{{}, {"--status"}, {}, {}}; }, 0,
      "atb-tracker: turn 1 · actions 1 of 2 · soonest: A 2, A 777 · holding an action: A (slot 0)\n"
      "atb-tracker: turn 1 · actions 2 of 2 · soonest: A 2, A 776 · holding an action: A (slot 0)\n"
      "atb-tracker: turn 2 · actions 2 of 2 · soonest: A 5, A 776 · holding an action: A (slot 0)\n"
      "atb-tracker: turn 2 · actions 0 of 2 · soonest: A 5, A 776 · holding an action: A (slot 0)\n",
      whole},
     {"StatusWithEscapeBytesInAName", "1 \x1B]0;owned\x07\x1B[2K 100 Yes Yes\n",
-     [] {
-       return Launch{{}, {"--status"}, {}, {}};
-     },
-     0,
+     [] { return Launch{{}, {"--status"}, {}, {}}; }, 0,
      "atb-tracker: turn 1 · actions 1 of 1 · soonest: \\033]0;owned\\007\\033[2K 0\n"
      "atb-tracker: turn 2 · actions 0 of 1 · soonest: \\033]0;owned\\007\\033[2K 0\n",
      whole},

@@ -133,12 +133,17 @@ TEST_F(SessionTest, AConcludedJournalReplaysToTheEndAndConcludes) {
 }
 
 TEST_F(SessionTest, AnUnfinishedLastLineIsDroppedWithAWarning) {
-  std::ofstream(journal, std::ios::binary) << "2\nVex\n98\nKo";
-  const Transcript resumed = run("Kol 99 Yes Yes Yes Yes");
-  EXPECT_EQ(resumed.status, 0);
-  EXPECT_NE(resumed.err.find("dropped its unfinished last line \"Ko\""), std::string::npos)
-      << resumed.err;
-  EXPECT_EQ(journaled(), asJournal(twoUnits));
+  // A word, or a change, cut short by a crash in mid-append.
+  for (const char* const tail : {"Ko", ":remove 1"}) {
+    std::filesystem::remove(journal);
+    std::ofstream(journal, std::ios::binary) << "2\nVex\n98\n" << tail;
+    const Transcript resumed = run("Kol 99 Yes Yes Yes Yes");
+    EXPECT_EQ(resumed.status, 0);
+    EXPECT_NE(resumed.err.find("dropped its unfinished last line \"" + std::string(tail) + "\""),
+              std::string::npos)
+        << resumed.err;
+    EXPECT_EQ(journaled(), asJournal(twoUnits));
+  }
 }
 
 // Stopped inside a turn end, after its battle-over answer: the turn has advanced already, and
