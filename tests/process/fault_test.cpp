@@ -18,7 +18,6 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -65,9 +64,12 @@ class Scratch {
   std::string dir_;
 };
 
+// Read whole through the buffer: some outputs are tens of megabytes, too slow a byte at a time.
 std::string slurp(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  std::ostringstream text;
+  text << file.rdbuf();
+  return std::move(text).str();
 }
 
 void spill(const std::string& path, const std::string& text) {
@@ -262,7 +264,7 @@ struct Row {
       std::string complaint, std::optional<std::size_t> dialogueBytes,
       std::function<void(const Result&)> check = {}, bool plain = false)
       : name(rowName),
-        input(std::move(typed)),
+        input(std::make_shared<const std::string>(std::move(typed))),
         how(std::move(launchWith)),
         status(exitStatus),
         plainBuildOnly(plain),
@@ -271,7 +273,8 @@ struct Row {
         alsoCheck(std::move(check)) {}
 
   const char* name;
-  std::string input;
+  // Shared: gtest copies each row several times, and some inputs are megabytes.
+  std::shared_ptr<const std::string> input;
   std::function<Launch()> how;
   int status;
   // Memory limits and figures mean nothing under AddressSanitizer, which maps terabytes.
@@ -293,7 +296,7 @@ TEST_P(FaultTest, FailsLoudlyAndLosesNothing) {
   }
 #endif
   Scratch scratch;
-  spill(scratch.path("in"), row.input);
+  spill(scratch.path("in"), *row.input);
   const Launch how = row.how();
   if (!how.cannotRun.empty()) {
     GTEST_SKIP() << how.cannotRun;
@@ -302,7 +305,7 @@ TEST_P(FaultTest, FailsLoudlyAndLosesNothing) {
   EXPECT_EQ(result.status, row.status);
   EXPECT_EQ(result.err, row.err);
   if (row.outBytes) {
-    const std::string dialogue = atb::testing::runInMemory(row.input).out;
+    const std::string dialogue = atb::testing::runInMemory(*row.input).out;
     EXPECT_EQ(result.out, dialogue.substr(0, *row.outBytes));
   }
   if (row.alsoCheck) {
@@ -358,8 +361,9 @@ Row refusedJournal(const char* name, const std::string& journal, const std::stri
           [journal](const Result& r) { EXPECT_EQ(r.journal, journal) << "the file was changed"; }};
 }
 
-// A journal whose one name is larger than memory allows twice over.
-const std::string hugeNameJournal = "1\n" + std::string(30 << 20, 'N') + "\n";
+// A journal whose one name is larger than memory allows twice over; made when its row runs, as
+// every copy of the table would copy it.
+std::string hugeNameJournal() { return "1\n" + std::string(30 << 20, 'N') + "\n"; }
 
 // A battle journaled to scratch/j.atb, typed in two parts: "2 Vex 98", then, once those words
 // have reached the journal, `change` does to it what another program might, and `rest` follows.
@@ -755,9 +759,12 @@ const Row rows[] = {
      [](const Result& r) { EXPECT_EQ(r.journal, "") << "a file was made through the link"; }},
     // Memory runs out while the journal is replayed: named, and the journal left whole.
     {"MemoryExhaustedOnResume", "",
-     journaled(hugeNameJournal, {}, [](const Scratch&) { limit(RLIMIT_AS, rlim_t{64} << 20); }), 1,
-     "atb-tracker: memory exhausted\n", 0,
-     [](const Result& r) { EXPECT_TRUE(r.journal == hugeNameJournal) << "the journal changed"; },
+     [] {
+       return journaled(hugeNameJournal(), {},
+                        [](const Scratch&) { limit(RLIMIT_AS, rlim_t{64} << 20); })();
+     },
+     1, "atb-tracker: memory exhausted\n", 0,
+     [](const Result& r) { EXPECT_TRUE(r.journal == hugeNameJournal()) << "the journal changed"; },
      true},
     // A journal removed mid-battle is written anew at its path, with every word.
     {"JournalRemovedMidBattle", twoUnits,
