@@ -821,6 +821,56 @@ const Row rows[] = {
          ":undo\n"),
      1, changedJournal("its last line is no longer \"98\""), whole,
      [](const Result& r) { EXPECT_EQ(r.journal, "2\nVex\n97\n"); }},
+    // Words typed ahead of :undo are live input: everything between two undos is shown, and
+    // the battle's output is not held back in memory.
+    {"UndoWithInputTypedAhead",
+     "2\nA\n100\nB\n99\nYes\n:undo\nYes\nYes\nNo\nYes\n:undo\nYes\nYes\nYes\n", journaled(std::nullopt),
+     0, "atb-tracker: took back \"Yes\"\natb-tracker: took back \"Yes\"\n", std::nullopt,
+     [](const Result& r) {
+       std::size_t asked = 0;
+       for (std::size_t at = r.out.find("Is battle over"); at != std::string::npos;
+            at = r.out.find("Is battle over", at + 1)) {
+         ++asked;
+       }
+       EXPECT_EQ(asked, 2U);
+       EXPECT_EQ(r.journal, "2\nA\n100\nB\n99\nYes\nYes\nNo\nYes\nYes\nYes\n");
+     }},
+    // A number means its value at the guarded turn end: -0 is slot 0, which holds nothing.
+    {"MinusZeroAtTheHeldSlot", "2\nA\n-900\nB\n99\nNo\nNo\nYes\nNo\n0\n-0\n1\n5\nNo\n",
+     journaled(std::nullopt), 1,
+     "atb-tracker: slot 0 (A) is not holding an action; holding one: B (slot 1).\n"
+     "atb-tracker: slot 0 (A) is not holding an action; holding one: B (slot 1).\n"
+     "atb-tracker: input ended before the battle concluded; the battle is kept in \"j.atb\"; to "
+     "go on with it, type: atb-tracker -j j.atb\n",
+     std::nullopt,
+     [](const Result& r) {
+       EXPECT_EQ(r.journal, "2\nA\n-900\nB\n99\nNo\nNo\nYes\nNo\n1\n5\nNo\n");
+     }},
+    // A number word longer than a block is read whole, never in part.
+    {"NumberWordLongerThanABlock", "1\nA\n" + std::string(65535, '0') + "95\n",
+     journaled(std::nullopt), 1,
+     "atb-tracker: input ended before the battle concluded; the battle is kept in \"j.atb\"; to "
+     "go on with it, type: atb-tracker -j j.atb\n",
+     std::nullopt,
+     [](const Result& r) {
+       EXPECT_NE(r.out.find("A has 5 ATB until action."), std::string::npos);
+       EXPECT_EQ(r.journal, "1\nA\n95\n");
+     }},
+    // In a log of both streams, a table hint follows the dialogue it is about.
+    {"TableHintInALogOfBothStreams", "1\nA\n100\nYes\nmaybe\nYes\n",
+     journaled(std::nullopt, {}, [](const Scratch&) { dup2(1, 2); }), 0, "", std::nullopt,
+     [](const Result& r) {
+       const std::size_t asked = r.out.find("Is battle over? Yes or No?");
+       const std::size_t hint = r.out.find("\"maybe\" is neither Yes nor No");
+       ASSERT_NE(hint, std::string::npos) << r.out;
+       EXPECT_LT(asked, hint) << r.out;
+     }},
+    // C1 controls in a name are escaped as C0 controls are: no CSI reaches the terminal.
+    {"StatusWithC1ControlsInAName", "1 x\xc2\x9b" "2Jy 100 Yes Yes\n",
+     [] { return Launch{{}, {"--status"}, {}, {}}; }, 0,
+     "atb-tracker: turn 1 · actions 1 of 1 · soonest: x\\302\\2332Jy 0\n"
+     "atb-tracker: turn 2 · actions 0 of 1 · soonest: x\\302\\2332Jy 0\n",
+     whole},
     // Status lines follow units, not names, and show names as complaints quote them.
     {"StatusWithTwoUnitsOfOneName", "2 A 99 A 98 No No Yes Yes 1 5 No\n",
      [] { return Launch{{}, {"--status"}, {}, {}}; }, 0,
