@@ -7,10 +7,14 @@
 // not conclude must name the read error.
 //
 // With ATB_FUZZ_JOURNAL set instead, the first two bytes say how many of the rest are a journal
-// left by an earlier session; the others are standard input to a session on that journal. A
-// journal that is refused must be left byte for byte as it was, with nothing on standard
-// output; one that is taken must end as a journal that checks again and, when no :undo was
-// typed, still begins with the lines it held.
+// left by an earlier session, after a three-byte header; the others are standard input to a
+// session on that journal. A journal that is refused must be left byte for byte as it was,
+// with nothing on standard output; one that is taken must end as a journal that checks again
+// and, when no :undo was typed, still begins with the lines it held.
+// The header is another program that changes the journal while the session waits for input:
+// two bytes say before which byte of the input (past its end: never), the third whether it
+// cuts the journal short or appends to it, and by how many bytes. The session must then stop
+// with status 1, saying so, and leave the file exactly as the other program left it.
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,8 +26,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <ostream>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <string_view>
 
@@ -115,8 +121,8 @@ struct Session {
   std::string err;
 };
 
-Session journaledSession(const std::string& input) {
-  std::istringstream in(input);
+Session journaledSession(std::streambuf& input) {
+  std::istream in(&input);
   std::ostringstream out;
   std::ostringstream err;
   atb::session::SessionOptions options;
@@ -126,23 +132,78 @@ Session journaledSession(const std::string& input) {
   return {status, out.str(), err.str()};
 }
 
+// Standard input that lets another program change the journal when the session first asks
+// for the byte at `changeAt`, which is when it waits for the person, its words all written.
+class ChangedWhileWaiting : public std::streambuf {
+ public:
+  ChangedWhileWaiting(std::string_view input, std::size_t changeAt, std::uint8_t how)
+      : input_(input),
+        changeAt_(std::min(changeAt, input.size())),
+        how_(how),
+        changing_(changeAt <= input.size()) {
+    char* const begin = const_cast<char*>(input_.data());
+    setg(begin, begin, begin + changeAt_);
+  }
+
+  // What the other program left in the journal; nothing while it has not acted.
+  [[nodiscard]] const std::optional<std::string>& left() const { return left_; }
+
+ protected:
+  int_type underflow() override {
+    if (gptr() < egptr()) {
+      return traits_type::to_int_type(*gptr());
+    }
+    if (!changing_ || left_) {
+      return traits_type::eof();
+    }
+    const std::uintmax_t size = std::filesystem::file_size(journalPath);
+    const std::size_t by = (how_ >> 1U) + 1U;
+    if ((how_ & 1U) != 0 || size == 0) {
+      std::ofstream(journalPath, std::ios::binary | std::ios::app) << std::string(by, 'Z');
+    } else {
+      std::filesystem::resize_file(journalPath, size - std::min<std::uintmax_t>(size, by));
+    }
+    left_ = slurp(journalPath);
+    char* const begin = const_cast<char*>(input_.data());
+    setg(begin, begin + changeAt_, begin + input_.size());
+    return gptr() < egptr() ? traits_type::to_int_type(*gptr()) : traits_type::eof();
+  }
+
+ private:
+  std::string_view input_;
+  std::size_t changeAt_;
+  std::uint8_t how_;
+  bool changing_;
+  std::optional<std::string> left_;
+};
+
 void fuzzJournal(std::string_view bytes) {
-  if (bytes.size() < 2) {
+  if (bytes.size() < 5) {
     return;
   }
+  const auto byte = [bytes](std::size_t at) { return static_cast<unsigned char>(bytes[at]); };
   const std::size_t length =
-      static_cast<std::size_t>(static_cast<unsigned char>(bytes[0]) |
-                               (static_cast<unsigned char>(bytes[1]) << 8U)) %
-      (bytes.size() - 1);
-  const std::string journal(bytes.substr(2, length));
-  const std::string input(bytes.substr(2 + length));
+      static_cast<std::size_t>(byte(0) | (byte(1) << 8U)) % (bytes.size() - 4);
+  const auto changeAt = static_cast<std::size_t>(byte(2) | (byte(3) << 8U));
+  const std::uint8_t how = byte(4);
+  const std::string journal(bytes.substr(5, length));
+  const std::string input(bytes.substr(5 + length));
   std::filesystem::remove(journalPath);
   if (!journal.empty()) {
     std::ofstream(journalPath, std::ios::binary) << journal;
   }
-  const Session session = journaledSession(input);
+  ChangedWhileWaiting typed(input, changeAt, how);
+  const Session session = journaledSession(typed);
   check(session.status == 0 || session.status == 1);
   const std::string after = slurp(journalPath);
+  if (typed.left()) {
+    // Changed by another program: not a byte more written or cut.
+    check(session.status == 1);
+    check(session.err.find("atb-tracker: journal " + atb::console::quoteWord(journalPath) +
+                           ": was changed by another program") != std::string::npos);
+    check(after == *typed.left());
+    return;
+  }
   if (session.err.find("atb-tracker: journal " + atb::console::quoteWord(journalPath) + " line ") !=
       std::string::npos) {
     check(after == journal);
@@ -152,7 +213,8 @@ void fuzzJournal(std::string_view bytes) {
   // Taken: the journal checks again, unchanged by a session that only replays it, and it
   // grew from the lines it held unless :undo was typed (the table changes what the person
   // types into the words the battle takes, so the input alone does not say which those are).
-  const Session again = journaledSession("");
+  std::istringstream nothing;
+  const Session again = journaledSession(*nothing.rdbuf());
   check(again.err.find(" line ") == std::string::npos);
   check(slurp(journalPath) == after);
   if (input.find(atb::session::undoWord) == std::string::npos) {

@@ -17,7 +17,7 @@ bool parse(std::string_view text, Integer& value) {
 
 int usage() {
   std::cerr << "usage: atb-bench-gen UNITS TURN-ENDS [SEED] [--actions N] [--countdown C[:D]] "
-               "[--neither N]\n";
+               "[--neither N] [--changes ONE-IN]\n";
   return 2;
 }
 
@@ -28,7 +28,8 @@ int main(int argc, char** argv) {
   int positional = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if ((arg == "--actions" || arg == "--countdown" || arg == "--neither") && i + 1 < argc) {
+    if ((arg == "--actions" || arg == "--countdown" || arg == "--neither" || arg == "--changes") &&
+        i + 1 < argc) {
       const std::string_view value = argv[++i];
       bool ok = false;
       if (arg == "--actions") {
@@ -41,6 +42,8 @@ int main(int argc, char** argv) {
                  colon == std::string_view::npos ? value.substr(0, colon) : value.substr(colon + 1),
                  plan.highestCountdown) &&
              plan.lowestCountdown <= plan.highestCountdown;
+      } else if (arg == "--changes") {
+        ok = parse(value, plan.changeOneIn);
       } else {
         ok = parse(value, plan.neitherAnswers);
       }

@@ -1,14 +1,14 @@
 #include "scripted_battle.hpp"
 
-#include <algorithm>
-#include <deque>
 #include <istream>
 #include <ostream>
 #include <stdexcept>
 #include <streambuf>
 #include <string_view>
+#include <vector>
 
 #include "battle/state.hpp"
+#include "combat/change.hpp"
 #include "combat/combat_loop.hpp"
 #include "combat/dialogue.hpp"
 #include "combat/setup.hpp"
@@ -47,14 +47,14 @@ class Discard : public std::streambuf {
 class Policy {
  public:
   Policy(const BattlePlan& plan, const battle::BattleState& state)
-      : plan_(plan), state_(state), random_(plan.seed) {}
+      : plan_(plan), state_(state), random_(plan.seed), changes_(~plan.seed) {}
 
   [[nodiscard]] const std::string& typed() const { return typed_; }
 
   // What the battle tells before each read.
-  void asking(combat::Question question, std::optional<std::size_t> slot) {
+  void asking(combat::Question question) {
     question_ = question;
-    slot_ = slot;
+    changedHere_ = false;
   }
 
   // The answer with its line end, or nothing when the script ends here.
@@ -90,32 +90,29 @@ class Policy {
         if (plan_.actions && actionsAsked_ == *plan_.actions) {
           return std::nullopt;
         }
+        // A change comes before the answer, once a question; it may withdraw the question.
+        if (plan_.changeOneIn != 0 && !changedHere_ && changes_.oneIn(plan_.changeOneIn)) {
+          changedHere_ = true;
+          return change();
+        }
         if (neitherGiven_ < plan_.neitherAnswers) {
           ++neitherGiven_;
           return "Maybe";
         }
         ++actionsAsked_;
-        activeUnit_ = state_.roster.at(slot_.value()).nameOfUnit();
         return plan_.declineOneIn != 0 && random_.oneIn(plan_.declineOneIn) ? "No" : "Yes";
       case Question::savedActionUsed:
-        if (random_.oneIn(3)) {
-          return "Yes";
-        }
-        holding_.push_back(activeUnit_);
-        return "No";
+        return random_.oneIn(3) ? "Yes" : "No";
       case Question::newestValue:
-        return std::to_string(find(activeUnit_).baseATBVal());
-      case Question::heldSlot:
-        // A unit whose saved action went unsettled stays on the list; naming it is still valid.
-        settlingUnit_ = holding_.empty() ? state_.roster.front().nameOfUnit() : holding_.front();
-        if (!holding_.empty()) {
-          holding_.pop_front();
-        }
-        return std::to_string(slotOf(settlingUnit_));
       case Question::heldValue:
-        return std::to_string(find(settlingUnit_).baseATBVal());
+        return std::to_string(state_.roster[state_.questionAbout.value()].baseATBVal());
+      case Question::heldSlot: {
+        // A unit whose saved action went unsettled stays a holder; naming it is still valid.
+        const std::vector<std::size_t> holders = state_.holders.slotsIn(state_.roster);
+        return std::to_string(holders.empty() ? 0 : holders.front());
+      }
       case Question::anotherHeld:
-        return holding_.empty() ? "No" : "Yes";
+        return state_.holders.empty() ? "No" : "Yes";
       case Question::battleOver:
         ++turnEndsAsked_;
         return turnEndsAsked_ >= plan_.turnEnds ? "Yes" : "No";
@@ -123,26 +120,38 @@ class Policy {
     throw std::logic_error("the scripted battle met a question it does not know");
   }
 
-  std::size_t slotOf(const std::string& name) const {
-    const auto found =
-        std::find_if(state_.roster.begin(), state_.roster.end(),
-                     [&name](const battle::Unit& unit) { return unit.nameOfUnit() == name; });
-    if (found == state_.roster.end()) {
-      throw std::logic_error("the scripted battle lost track of " + name);
+  // A change of the battle, as a line typed at the table: every kind, on random units.
+  std::string change() {
+    const std::size_t units = state_.roster.size();
+    const auto slot = [this, units] { return std::to_string(changes_.next() % units); };
+    switch (changes_.next() % 4) {
+      case 0:
+        if (units > 1) {
+          return ":remove " + slot();
+        }
+        [[fallthrough]];
+      case 1:
+        return ":add Joined" + std::to_string(++joined_) + " " +
+               std::to_string(battle::defaultRoundSubtractor - 1 -
+                              static_cast<std::int32_t>(changes_.next() % 100));
+      case 2:
+        return ":set " + slot() + " " +
+               std::to_string(static_cast<std::int32_t>(changes_.next() % 100) - 5);
+      default:
+        return ":rename " + slot() + " Renamed" + std::to_string(++renamed_);
     }
-    return static_cast<std::size_t>(found - state_.roster.begin());
   }
-  const battle::Unit& find(const std::string& name) const { return state_.roster[slotOf(name)]; }
 
   const BattlePlan& plan_;
   const battle::BattleState& state_;
   Random random_;
+  // Changes draw from a stream of their own: a plan without them types what it always did.
+  Random changes_;
   std::string typed_;
   combat::Question question_ = combat::Question::unitCount;
-  std::optional<std::size_t> slot_;
-  std::string activeUnit_;
-  std::string settlingUnit_;
-  std::deque<std::string> holding_;
+  bool changedHere_ = false;
+  std::int64_t joined_ = 0;
+  std::int64_t renamed_ = 0;
   std::int64_t actionsAsked_ = 0;
   std::int64_t neitherGiven_ = 0;
   std::int64_t turnEndsAsked_ = 0;
@@ -178,13 +187,15 @@ std::string scriptBattle(const BattlePlan& plan) {
   Policy policy(plan, state);
   combat::Watch watch;
   watch.asking = [&policy](const battle::BattleState& /*state*/, combat::Question question,
-                           std::optional<std::size_t> slot) { policy.asking(question, slot); };
+                           std::optional<std::size_t> /*slot*/) { policy.asking(question); };
   AnswerSource answers(policy);
   Discard printed;
   std::istream in(&answers);
   std::ostream out(&printed);
   std::ostream err(nullptr);
   combat::Dialogue dialogue(in, out, err);
+  combat::Changes changes(dialogue, state, watch);
+  dialogue.setCommandHook([&changes](const std::string& word) { return changes(word); });
   if (combat::runSetup(dialogue, state, watch)) {
     static_cast<void>(combat::runCombatLoop(dialogue, state, watch));
   }

@@ -27,6 +27,9 @@ struct BattlePlan {
   // The first this many times a unit is asked whether it takes its action, a word that is
   // neither Yes nor No comes first: the unit stays due and is asked again a pass later.
   std::int64_t neitherAnswers = 0;
+  // 0: no changes. Otherwise about one in this many action questions is first met with a
+  // command that changes the battle (a unit leaves, joins, is given a countdown or renamed).
+  std::uint64_t changeOneIn = 0;
 };
 
 // Plays the planned battle in-process against the tracker's own dialogue, answering each

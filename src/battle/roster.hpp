@@ -22,11 +22,13 @@ class Unit {
   // The current ATB value: the countdown until the unit is due, not a reading typed at setup.
   [[nodiscard]] std::int32_t unitATBVal() const { return unitATBVal_; }
   [[nodiscard]] std::int32_t baseATBVal() const { return baseATBVal_; }
-  // The slot the unit was typed into at setup. Ordering changes every other slot number, and
-  // two units may share a name: this alone tells a unit apart for as long as the battle lasts.
+  // The slot the unit was typed into at setup (for a unit that joined later, the next number
+  // after all given before). Ordering changes every other slot number, and two units may share
+  // a name: this alone tells a unit apart for as long as the battle lasts.
   [[nodiscard]] std::int32_t setupSlot() const { return setupSlot_; }
 
   void setUnitATBVal(std::int32_t value) { unitATBVal_ = value; }
+  void rename(std::string_view name) { nameOfUnit_ = UnitName(name); }
   void setBackToBase() { unitATBVal_ = baseATBVal_; }
 
   // One step of the countdown. Values below 0 stay put, so ticking never goes under -1 by

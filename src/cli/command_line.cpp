@@ -67,13 +67,20 @@ At the table (with -j):
   and the battle resumes where it stood: the journal is replayed and the waiting
   question shown again. The journal is itself a record of the battle:
   atb-tracker < battle.atb replays it.
-  A word that begins with ":" is a command, never an answer:
+  A word that begins with ":" is a command, never an answer or a name:
     :roster   every unit with its slot, countdown and held action
     :help     what the waiting question wants
-    :undo     take back the last word (again to step further back)
+    :undo     take back the last word or change (again to step further back)
     :quit     stop; nothing is lost, and the same command goes on
-  After a command the question is shown again. A unit's name cannot begin
-  with ":". Yes and No may be typed as yes, y, no or n, in any case; any other
+  Once combat has begun, in every mode, the battle changes with
+    :remove UNIT           the unit leaves the battle
+    :add NAME VALUE        a unit joins, with an ATB value as at setup
+    :set UNIT COUNTDOWN    the unit's countdown becomes COUNTDOWN
+    :rename UNIT NAME      the unit gets another name
+    :end                   the battle concludes now
+  UNIT is a slot number or a name only one unit has; a name another unit has
+  is refused. After a command the question is shown again.
+  Yes and No may be typed as yes, y, no or n, in any case; any other
   word there is refused and the question asked again. A number must stand
   alone: 98.5 or 9O is refused whole. At "Which unit was holding action?" only
   a unit holding one is taken, by its slot number or by its name.

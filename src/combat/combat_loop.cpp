@@ -7,34 +7,39 @@
 
 #include "battle/ordering.hpp"
 #include "battle/roster.hpp"
+#include "combat/change.hpp"
 #include "combat/report.hpp"
 #include "combat/saved_action.hpp"
 #include "combat/turn_end.hpp"
 
 namespace atb::combat {
 
-bool runActiveUnit(Dialogue& dialogue, battle::BattleState& state, std::size_t x,
-                   const Watch& watch) {
-  battle::Unit& unit = state.roster[x];
-  // No blank between the full stop and the repeated name.
-  dialogue.say({unit.nameOfUnit(), " ATB is ", unit.unitATBVal(), ".", unit.nameOfUnit(),
-                " is the active unit. "},
-               LineEnds::two);
-  dialogue.say({"Is ", unit.nameOfUnit(), " taking action? Yes or No? "}, LineEnds::two);
-  tell(watch.asking, state, Question::takingAction, x);
+bool runActiveUnit(Dialogue& dialogue, battle::BattleState& state, const Watch& watch) {
+  {
+    const battle::Unit& unit = state.roster[state.passPosition];
+    // No blank between the full stop and the repeated name.
+    dialogue.say({unit.nameOfUnit(), " ATB is ", unit.unitATBVal(), ".", unit.nameOfUnit(),
+                  " is the active unit. "},
+                 LineEnds::two);
+    dialogue.say({"Is ", unit.nameOfUnit(), " taking action? Yes or No? "}, LineEnds::two);
+  }
+  ask(state, watch, Question::takingAction, state.passPosition);
   std::optional<std::string> answer = dialogue.readAnswer();
   if (!answer) {
-    return false;
+    // A change withdrew the question: the unit left, or is no longer due.
+    return dialogue.withdrawn();
   }
   state.actionConfirmed = std::move(*answer);
+  // A change while the question waited may have moved the unit.
+  const std::size_t x = *state.questionAbout;
 
   if (isYes(state.actionConfirmed)) {
     dialogue.say({"Commencing Action."}, LineEnds::two);
-    unit.setBackToBase();
+    state.roster[x].setBackToBase();
     ++state.opportunityCount;
     battle::sortUnitsByATB(state.roster);
     printReadings(dialogue, state.roster);
-    tell(watch.reported, state, x);
+    tell(watch.reported, state, state.passPosition);
     return true;
   }
   if (isNo(state.actionConfirmed)) {
@@ -47,21 +52,18 @@ bool runActiveUnit(Dialogue& dialogue, battle::BattleState& state, std::size_t x
 bool runCombatLoop(Dialogue& dialogue, battle::BattleState& state, const Watch& watch) {
   while (!isYes(state.battleOver)) {
     battle::skipSilentPasses(state.roster);
-    // x is the pass position. Orderings move units under it, and a turn end may set it, so a
-    // unit can be ticked twice in one pass or not at all.
-    for (std::size_t x = 0; x < state.roster.size(); ++x) {
+    // The pass position. Orderings move units under it, and a turn end may set it, so a unit
+    // can be ticked twice in one pass or not at all.
+    std::size_t& x = state.passPosition;
+    for (x = 0; x < state.roster.size(); ++x) {
       battle::Unit& unit = state.roster[x];
       unit.tick();
       const bool actionEngaged = unit.isDue();
-      if (actionEngaged && !runActiveUnit(dialogue, state, x, watch)) {
+      if (actionEngaged && !runActiveUnit(dialogue, state, watch)) {
         return false;
       }
-      if (state.opportunityCount >= state.slotNumber) {
-        const std::optional<std::size_t> next = runTurnEnd(dialogue, state, x, watch);
-        if (!next) {
-          return false;
-        }
-        x = *next;
+      if (state.opportunityCount >= state.slotNumber && !runTurnEnd(dialogue, state, watch)) {
+        return false;
       }
     }
   }

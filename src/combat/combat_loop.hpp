@@ -13,9 +13,9 @@ namespace atb::combat {
 [[nodiscard]] bool runCombatLoop(Dialogue& dialogue, battle::BattleState& state,
                                  const Watch& watch = unwatched);
 
-// Announces the due unit in slot x and asks whether it takes its action. False when the input
-// ended first.
-[[nodiscard]] bool runActiveUnit(Dialogue& dialogue, battle::BattleState& state, std::size_t x,
+// Announces the due unit at the pass position and asks whether it takes its action. False when
+// the input ended first, or the battle was ended.
+[[nodiscard]] bool runActiveUnit(Dialogue& dialogue, battle::BattleState& state,
                                  const Watch& watch = unwatched);
 
 }  // namespace atb::combat

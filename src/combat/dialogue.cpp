@@ -64,9 +64,21 @@ void Dialogue::refuse(std::string_view message) {
 }
 
 std::optional<std::string> Dialogue::takeWord(std::size_t keep) {
+  withdrawn_ = false;
   while (startRead()) {
     std::string word;
     input_.takeWordInto(word, keep);
+    if (word.starts_with(':')) {
+      // A command is read whole, however long the word kept for an answer would be.
+      input_.takeWordInto(word);
+      const AfterCommand after = command(word);
+      if (after == AfterCommand::nextWord) {
+        continue;
+      }
+      if (after == AfterCommand::yieldNothing) {
+        return std::nullopt;
+      }
+    }
     const Verdict verdict = filter_ ? filter_(word) : Verdict::take;
     if (verdict == Verdict::take) {
       return word;
@@ -80,6 +92,50 @@ std::optional<std::string> Dialogue::takeWord(std::size_t keep) {
     }
   }
   return std::nullopt;
+}
+
+Dialogue::AfterCommand Dialogue::command(const std::string& word) {
+  CommandOutcome outcome =
+      commandHook_ ? commandHook_(word) : CommandOutcome{Command::unknown, std::string()};
+  switch (outcome.what) {
+    case Command::unknown:
+      if (filter_) {
+        return AfterCommand::handOn;
+      }
+      refuse(console::quoteWord(word) + " is no command here; the commands that change a battle " +
+             "are :remove UNIT, :add NAME VALUE, :set UNIT COUNTDOWN, :rename UNIT NAME and :end.");
+      return AfterCommand::nextWord;
+    case Command::refused:
+      if (refused_) {
+        refused_();
+      }
+      return AfterCommand::nextWord;
+    case Command::changed:
+      accept(outcome.taken);
+      if (refused_) {
+        refused_();
+      }
+      return AfterCommand::nextWord;
+    case Command::withdrawn:
+      accept(outcome.taken);
+      withdrawn_ = true;
+      return AfterCommand::yieldNothing;
+    case Command::ended:
+      accept(outcome.taken);
+      ended_ = true;
+      stopped_ = true;
+      return AfterCommand::yieldNothing;
+  }
+  return AfterCommand::nextWord;
+}
+
+std::optional<std::string> Dialogue::readArgument() {
+  if (!startRead()) {
+    return std::nullopt;
+  }
+  std::string word;
+  input_.takeWordInto(word);
+  return word;
 }
 
 std::optional<std::string> Dialogue::readWord() {
@@ -125,8 +181,16 @@ std::optional<std::int32_t> Dialogue::takeInteger(std::string& taken) {
     }
     return std::nullopt;
   }
-  output_.beforeRead();
-  while (!output_.failed() && input_.skipWhiteSpace()) {
+  withdrawn_ = false;
+  while (startRead()) {
+    if (input_.peek() == ':') {
+      std::string word;
+      input_.takeWordInto(word);
+      if (command(word) == AfterCommand::yieldNothing) {
+        return std::nullopt;
+      }
+      continue;
+    }
     console::WholeNumber number;
     if (const int first = input_.peek(); first == '+' || first == '-') {
       number.sign(static_cast<char>(first));

@@ -64,16 +64,16 @@ class Dialogue {
   // are reported and skipped, and the read goes on.
   [[nodiscard]] std::optional<std::int32_t> readInteger();
 
-  // readInteger, until a value from `lowest` to `highest` comes; each value outside that range
-  // is reported with complaint(value).
-  template <typename Complaint>
-  [[nodiscard]] std::optional<std::int32_t> readIntegerWithin(std::int32_t lowest,
-                                                              std::int32_t highest,
+  // readInteger, until a value from `lowest` to `highest()` comes; each value outside that range
+  // is reported with complaint(value). The highest is asked after each read: a change typed
+  // at the question may have moved it.
+  template <typename Highest, typename Complaint>
+  [[nodiscard]] std::optional<std::int32_t> readIntegerWithin(std::int32_t lowest, Highest highest,
                                                               Complaint complaint) {
     while (true) {
       std::string taken;
       const std::optional<std::int32_t> value = takeInteger(taken);
-      if (!value || (*value >= lowest && *value <= highest)) {
+      if (!value || (*value >= lowest && *value <= highest())) {
         if (value) {
           accept(taken);
         }
@@ -94,6 +94,24 @@ class Dialogue {
   // runs after each word that was passed over or refused, so that the question can be shown
   // again. Without one (the default), every word is taken as it comes.
   void setFilter(Filter filter, std::function<void()> refused);
+
+  // A word that begins with ":" is a command in every mode, never an answer or a name. The
+  // battle's own commands (those that change it) go to the command hook first: it reads what
+  // else it needs with readArgument() and says what it did, with the command as taken, to be
+  // journaled as one line. Any other command goes to the filter, or is refused without one.
+  enum class Command { unknown, refused, changed, withdrawn, ended };
+  struct CommandOutcome {
+    Command what = Command::unknown;
+    std::string taken;
+  };
+  using CommandHook = std::function<CommandOutcome(const std::string& word)>;
+  void setCommandHook(CommandHook hook) { commandHook_ = std::move(hook); }
+  // The next word as typed, for a command's argument: no filter and no command sees it.
+  [[nodiscard]] std::optional<std::string> readArgument();
+  // The last read yielded nothing because a change withdrew the question (its unit left, or is
+  // no longer due), or because the battle was ended now. Both hold until the next read.
+  [[nodiscard]] bool withdrawn() const { return withdrawn_; }
+  [[nodiscard]] bool ended() const { return ended_; }
   // The errno of a failed read, 0 when the input just ended or goes on.
   [[nodiscard]] int readError() const { return input_.error(); }
 
@@ -129,8 +147,12 @@ class Dialogue {
   [[nodiscard]] std::optional<std::int32_t> takeInteger(std::string& taken);
   // Hands a taken word to whoever listens.
   void accept(std::string_view word);
-  // The next word as the filter, if any, makes it: nothing when the input ended or the filter
-  // stopped the dialogue. `keep` as for Input::takeWordInto.
+  // What a read does after a command: goes on with the next word, hands the word on to the
+  // filter, or yields nothing (withdrawn() and ended() say why).
+  enum class AfterCommand { nextWord, handOn, yieldNothing };
+  [[nodiscard]] AfterCommand command(const std::string& word);
+  // The next word as the filter, if any, makes it: nothing when the input ended, the filter
+  // stopped the dialogue or a command withdrew the question. `keep` as for Input::takeWordInto.
   [[nodiscard]] std::optional<std::string> takeWord(std::size_t keep);
   // A word is not taken: says why, and lets the question be shown again.
   void refuse(std::string_view message);
@@ -140,7 +162,10 @@ class Dialogue {
   std::ostream& err_;
   Filter filter_;
   std::function<void()> refused_;
+  CommandHook commandHook_;
   bool stopped_ = false;
+  bool withdrawn_ = false;
+  bool ended_ = false;
   std::uint64_t messageStart_ = 0;
   std::function<void(std::string_view)> accepted_;
 };

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "battle/state.hpp"
+#include "combat/change.hpp"
 #include "combat/combat_loop.hpp"
 #include "combat/setup.hpp"
 
@@ -11,9 +12,14 @@ namespace atb::combat {
 Ending playBattle(Dialogue& dialogue, const Watch& watch) {
   try {
     battle::BattleState state;
+    Changes changes(dialogue, state, watch);
+    dialogue.setCommandHook([&changes](const std::string& word) { return changes(word); });
     tell(watch.started, state);
     Ending ending = Ending::stopped;
-    if (runSetup(dialogue, state, watch) && runCombatLoop(dialogue, state, watch)) {
+    const bool played = runSetup(dialogue, state, watch) && runCombatLoop(dialogue, state, watch);
+    dialogue.setCommandHook(nullptr);
+    // :end concludes the battle wherever it is typed.
+    if (played || dialogue.ended()) {
       dialogue.say({"Battle has concluded."}, LineEnds::two);
       ending = Ending::concluded;
     }

@@ -6,60 +6,88 @@
 #include <utility>
 
 #include "battle/ordering.hpp"
+#include "combat/change.hpp"
 #include "combat/report.hpp"
 
 namespace atb::combat {
 
-bool readNewestATBValue(Dialogue& dialogue, battle::Unit& unit) {
+bool readNewestATBValue(Dialogue& dialogue, battle::BattleState& state) {
   const std::optional<std::int32_t> enteredATBVal = dialogue.readInteger();
   if (!enteredATBVal) {
     return false;
   }
+  // A change while the question waited may have moved the unit.
+  battle::Unit& unit = state.roster[*state.questionAbout];
   unit.setUnitATBVal(*enteredATBVal);
   dialogue.say({unit.nameOfUnit(), "'s newest ATB Value is: ", unit.unitATBVal(), "."},
                LineEnds::three);
   return true;
 }
 
+namespace {
+
+// A saved action is settled: the flag stays set while any unit holds one for the next turn.
+void settled(battle::BattleState& state) {
+  if (state.holders.empty()) {
+    state.isThereAnActionSaved = false;
+  }
+}
+
+}  // namespace
+
 bool runSavedAction(Dialogue& dialogue, battle::BattleState& state, std::size_t x,
                     const Watch& watch) {
-  battle::Unit& unit = state.roster[x];
   state.isThereAnActionSaved = true;
   dialogue.say({"Action Skipped."}, LineEnds::two);
-  dialogue.say({unit.nameOfUnit(), " has saved their action. "}, LineEnds::two);
-  unit.setBackToBase();
+  {
+    battle::Unit& unit = state.roster[x];
+    dialogue.say({unit.nameOfUnit(), " has saved their action. "}, LineEnds::two);
+    unit.setBackToBase();
+  }
   dialogue.say({"Saved action confirmed. Will Saved Action be used this turn? Yes or No?"},
                LineEnds::two);
-  tell(watch.asking, state, Question::savedActionUsed, x);
+  ask(state, watch, Question::savedActionUsed, x);
   std::optional<std::string> answer = dialogue.readAnswer();
   if (!answer) {
-    return false;
+    // The unit left with the action it saved.
+    if (dialogue.withdrawn()) {
+      settled(state);
+    }
+    return dialogue.withdrawn();
   }
   state.savedActionBeingUsed = std::move(*answer);
+  x = *state.questionAbout;
 
   if (isYes(state.savedActionBeingUsed)) {
-    dialogue.say({unit.nameOfUnit(), " is using their saved action this turn. "}, LineEnds::two);
+    dialogue.say({state.roster[x].nameOfUnit(), " is using their saved action this turn. "},
+                 LineEnds::two);
     // Deliberately unordered: the unit shows its base value where it stands.
     printReadings(dialogue, state.roster);
-    tell(watch.reported, state, x);
+    tell(watch.reported, state, state.passPosition);
     dialogue.say({"What is their newest ATB Value?"}, LineEnds::two);
-    tell(watch.asking, state, Question::newestValue, x);
-    if (!readNewestATBValue(dialogue, unit)) {
-      return false;
+    ask(state, watch, Question::newestValue, x);
+    if (!readNewestATBValue(dialogue, state)) {
+      if (dialogue.withdrawn()) {
+        settled(state);
+      }
+      return dialogue.withdrawn();
     }
-    state.isThereAnActionSaved = false;
+    // A unit that kept its action for the next turn still holds it: the turn end asks for it.
+    settled(state);
   } else if (isNo(state.savedActionBeingUsed)) {
+    battle::Unit& unit = state.roster[x];
     dialogue.say({unit.nameOfUnit(), " is saving their action for the next turn."},
                  LineEnds::three);
     unit.setUnitATBVal(battle::pausedATBVal);
     ++state.opportunityCount;
+    state.holders.kept(unit);
     tell(watch.actionKept, state, x);
   }
   // Any other answer leaves the unit at its base, with the action still counted as saved.
 
   battle::sortUnitsByATB(state.roster);
   printReadings(dialogue, state.roster);
-  tell(watch.reported, state, x);
+  tell(watch.reported, state, state.passPosition);
   return true;
 }
 

@@ -9,25 +9,24 @@
 #include <utility>
 
 #include "battle/roster.hpp"
+#include "combat/change.hpp"
 #include "combat/report.hpp"
 
 namespace atb::combat {
 
 namespace {
 
-constexpr std::int32_t largest = std::numeric_limits<std::int32_t>::max();
+constexpr auto largest = [] { return std::numeric_limits<std::int32_t>::max(); };
 // 8 MiB of units, reserved at once as address space.
 constexpr std::int32_t reservedUnits = std::int32_t{1} << 18;
 static_assert(sizeof(battle::Unit) * reservedUnits == std::size_t{8} << 20);
-// The lowest typed value whose countdown, 100 minus the value, still fits in 32 bits.
-constexpr std::int32_t lowestATBValue = battle::defaultRoundSubtractor - largest;
 
 }  // namespace
 
 bool runSetup(Dialogue& dialogue, battle::BattleState& state, const Watch& watch) {
   state.turnNumber = 1;
   dialogue.say({"How many units on field? "}, LineEnds::one);
-  tell(watch.asking, state, Question::unitCount, std::nullopt);
+  ask(state, watch, Question::unitCount, std::nullopt);
   const std::optional<std::int32_t> count =
       dialogue.readIntegerWithin(1, largest, [](std::int32_t typed) {
         return std::to_string(typed) + " is too few units; type a unit count of 1 or more.";
@@ -44,17 +43,17 @@ bool runSetup(Dialogue& dialogue, battle::BattleState& state, const Watch& watch
   for (std::int32_t x = 0; x < state.slotNumber; ++x) {
     dialogue.say({"Slot: ", x, " -------  ", "Unit Name: "}, LineEnds::none);
     const auto slot = static_cast<std::size_t>(x);
-    tell(watch.asking, state, Question::unitName, slot);
+    ask(state, watch, Question::unitName, slot);
     std::optional<std::string> nameEntered = dialogue.readWord();
     if (!nameEntered) {
       return false;
     }
     dialogue.say({"ATB Value: "}, LineEnds::two);
-    tell(watch.asking, state, Question::setupValue, slot);
+    ask(state, watch, Question::setupValue, slot);
     const std::optional<std::int32_t> enteredATBVal =
-        dialogue.readIntegerWithin(lowestATBValue, largest, [](std::int32_t typed) {
+        dialogue.readIntegerWithin(battle::lowestATBValue, largest, [](std::int32_t typed) {
           return "an ATB value of " + std::to_string(typed) +
-                 " is too low to count down from; type " + std::to_string(lowestATBValue) +
+                 " is too low to count down from; type " + std::to_string(battle::lowestATBValue) +
                  " or more.";
         });
     if (!enteredATBVal) {
@@ -63,6 +62,7 @@ bool runSetup(Dialogue& dialogue, battle::BattleState& state, const Watch& watch
     const std::int32_t nextActionCountdown = battle::defaultRoundSubtractor - *enteredATBVal;
     const battle::Unit& unit =
         state.roster.emplace_back(std::move(*nameEntered), nextActionCountdown, x);
+    state.unitsEntered = x + 1;
     dialogue.say({unit.nameOfUnit(), " has ", nextActionCountdown, " ATB until action."},
                  LineEnds::two);
   }

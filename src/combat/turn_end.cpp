@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "battle/ordering.hpp"
+#include "combat/change.hpp"
 #include "combat/report.hpp"
 #include "combat/saved_action.hpp"
 
@@ -13,47 +14,50 @@ namespace atb::combat {
 
 namespace {
 
-// Settles one held action. The slot typed for it, or nothing when the input ended first.
-std::optional<std::size_t> settleHeldAction(Dialogue& dialogue, battle::BattleState& state,
-                                            const Watch& watch) {
+// Settles one held action, and the pass goes on after the slot typed for it. False when the
+// input ended first, or the battle was ended.
+bool settleHeldAction(Dialogue& dialogue, battle::BattleState& state, const Watch& watch) {
   dialogue.say(
       {"Saved action(s) confirmed. Which unit was holding action? Type their slot number."},
       LineEnds::three);
-  tell(watch.asking, state, Question::heldSlot, std::nullopt);
-  const std::int32_t lastSlot = state.slotNumber - 1;
+  ask(state, watch, Question::heldSlot, std::nullopt);
+  const auto lastSlot = [&state] { return state.slotNumber - 1; };
   const std::optional<std::int32_t> slot =
       dialogue.readIntegerWithin(0, lastSlot, [lastSlot](std::int32_t typed) {
         return "there is no slot " + std::to_string(typed) + "; type a slot number from 0 to " +
-               std::to_string(lastSlot) + ".";
+               std::to_string(lastSlot()) + ".";
       });
   if (!slot) {
-    return std::nullopt;
+    // The last holder left: nobody is left to name.
+    return dialogue.withdrawn();
   }
   const auto x = static_cast<std::size_t>(*slot);
-  battle::Unit& unit = state.roster[x];
-  dialogue.say(
-      {unit.nameOfUnit(), " was holding their action. What is the unit's newest ATB Value?"},
-      LineEnds::three);
-  tell(watch.asking, state, Question::heldValue, x);
-  if (!readNewestATBValue(dialogue, unit)) {
-    return std::nullopt;
+  state.passPosition = x;
+  dialogue.say({state.roster[x].nameOfUnit(),
+                " was holding their action. What is the unit's newest ATB Value?"},
+               LineEnds::three);
+  ask(state, watch, Question::heldValue, x);
+  if (!readNewestATBValue(dialogue, state)) {
+    // The unit left before its value came: it is settled with it.
+    return dialogue.withdrawn();
   }
-  tell(watch.holderNamed, state, x);
+  const std::size_t named = *state.questionAbout;
+  state.holders.named(state.roster[named]);
+  tell(watch.holderNamed, state, named);
   battle::sortUnitsByATB(state.roster);
   printReadings(dialogue, state.roster);
-  tell(watch.reported, state, x);
-  return x;
+  tell(watch.reported, state, state.passPosition);
+  return true;
 }
 
 }  // namespace
 
-std::optional<std::size_t> runTurnEnd(Dialogue& dialogue, battle::BattleState& state, std::size_t x,
-                                      const Watch& watch) {
+bool runTurnEnd(Dialogue& dialogue, battle::BattleState& state, const Watch& watch) {
   dialogue.say({"Is battle over? Yes or No?"}, LineEnds::two);
-  tell(watch.asking, state, Question::battleOver, std::nullopt);
+  ask(state, watch, Question::battleOver, std::nullopt);
   std::optional<std::string> answer = dialogue.readAnswer();
   if (!answer) {
-    return std::nullopt;
+    return false;
   }
   state.battleOver = std::move(*answer);
   ++state.turnNumber;
@@ -62,16 +66,17 @@ std::optional<std::size_t> runTurnEnd(Dialogue& dialogue, battle::BattleState& s
 
   while (state.isThereAnActionSaved) {
     // The typed slot is where the pass goes on from, whatever position the turn end began at.
-    const std::optional<std::size_t> slot = settleHeldAction(dialogue, state, watch);
-    if (!slot) {
-      return std::nullopt;
+    if (!settleHeldAction(dialogue, state, watch)) {
+      return false;
     }
-    x = *slot;
+    if (!state.isThereAnActionSaved) {
+      break;  // the last holder left while its question waited
+    }
     dialogue.say({"Is there another unit with a Saved Action reserved? Yes or No?"}, LineEnds::two);
-    tell(watch.asking, state, Question::anotherHeld, std::nullopt);
+    ask(state, watch, Question::anotherHeld, std::nullopt);
     answer = dialogue.readAnswer();
     if (!answer) {
-      return std::nullopt;
+      return false;
     }
     state.savedActionReserved = std::move(*answer);
     if (isNo(state.savedActionReserved)) {
@@ -85,8 +90,8 @@ std::optional<std::size_t> runTurnEnd(Dialogue& dialogue, battle::BattleState& s
   printReadings(dialogue, state.roster);
   state.opportunityCount = 0;
   // The new turn's report, told once its count has started afresh.
-  tell(watch.turnEnded, state, x);
-  return x;
+  tell(watch.turnEnded, state, state.passPosition);
+  return true;
 }
 
 }  // namespace atb::combat

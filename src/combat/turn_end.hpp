@@ -9,10 +9,11 @@
 
 namespace atb::combat {
 
-// Closes the turn that ended at pass position x: asks whether the battle is over, settles the
-// actions kept for the next turn and opens the next turn. Returns the pass position to go on
-// after: x, or the last slot number typed for a held action. Nothing when the input ended first.
-[[nodiscard]] std::optional<std::size_t> runTurnEnd(Dialogue& dialogue, battle::BattleState& state,
-                                                    std::size_t x, const Watch& watch = unwatched);
+// Closes the turn that ended at the pass position: asks whether the battle is over, settles the
+// actions kept for the next turn and opens the next turn. The pass goes on after the position
+// it began at, or after the last slot number typed for a held action. False when the input
+// ended first, or the battle was ended.
+[[nodiscard]] bool runTurnEnd(Dialogue& dialogue, battle::BattleState& state,
+                              const Watch& watch = unwatched);
 
 }  // namespace atb::combat

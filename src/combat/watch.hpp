@@ -8,20 +8,7 @@
 
 namespace atb::combat {
 
-// Every kind of question the battle asks: the one list that the table's rules and help, and the
-// scripted player, switch over.
-enum class Question {
-  unitCount,        // how many units are on the field
-  unitName,         // the name of the unit in a slot being entered
-  setupValue,       // its ATB value
-  takingAction,     // whether the active unit takes its action
-  savedActionUsed,  // whether a saved action is used this turn
-  newestValue,      // the newest ATB value of a unit using its saved action
-  battleOver,       // whether the battle is over
-  heldSlot,         // the slot of a unit holding an action
-  heldValue,        // its newest ATB value
-  anotherHeld,      // whether another unit holds an action
-};
+using battle::Question;
 
 // What a battle tells whoever watches it from outside the dialogue (a status line for the person
 // at the table, a journal that needs the turn reached). Any member may be left empty; the
@@ -46,6 +33,9 @@ struct Watch {
   // A turn end finished with the new turn's report and its action count back at 0; the pass
   // goes on after position x.
   std::function<void(const battle::BattleState&, std::size_t x)> turnEnded;
+  // A command changed the battle (a unit left, joined, was renamed or given a countdown); the
+  // pass stands at position x.
+  std::function<void(const battle::BattleState&, std::size_t x)> changed;
   // The battle is over, however it ended (but for exhausted memory, which takes the state with
   // it unannounced: watchers must not touch it after playBattle returns).
   std::function<void(const battle::BattleState&)> ended;

@@ -54,6 +54,12 @@ struct FileIdentity {
 [[nodiscard]] int createExclusively(const std::string& path, int& descriptor);
 // The whole of a file, from its start.
 [[nodiscard]] int readWhole(int descriptor, std::string& text);
+// Reads up to `size` bytes of a file from `offset`, leaving its position alone: `got` is 0 at
+// its end.
+[[nodiscard]] int readAt(int descriptor, std::uint64_t offset, char* bytes, std::size_t size,
+                         std::size_t& got);
+// How many bytes a file holds.
+[[nodiscard]] int sizeOf(int descriptor, std::uint64_t& size);
 [[nodiscard]] int lockExclusively(int descriptor);
 [[nodiscard]] int syncData(int descriptor);
 [[nodiscard]] int truncateTo(int descriptor, std::size_t size);

@@ -144,6 +144,29 @@ int readWhole(int descriptor, std::string& text) {
   }
 }
 
+int readAt(int descriptor, std::uint64_t offset, char* bytes, std::size_t size, std::size_t& got) {
+  got = 0;
+  while (true) {
+    const ssize_t read = pread(descriptor, bytes, size, static_cast<off_t>(offset));
+    if (read >= 0) {
+      got = static_cast<std::size_t>(read);
+      return 0;
+    }
+    if (errno != EINTR) {
+      return errno;
+    }
+  }
+}
+
+int sizeOf(int descriptor, std::uint64_t& size) {
+  struct stat file {};
+  if (fstat(descriptor, &file) != 0) {
+    return errno;
+  }
+  size = static_cast<std::uint64_t>(file.st_size);
+  return 0;
+}
+
 int lockExclusively(int descriptor) {
   return flock(descriptor, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
 }

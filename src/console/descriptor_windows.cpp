@@ -395,6 +395,29 @@ int readWhole(int descriptor, std::string& text) {
   }
 }
 
+int readAt(int descriptor, std::uint64_t offset, char* bytes, std::size_t size, std::size_t& got) {
+  got = 0;
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset & MAXDWORD);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32U);
+  DWORD read = 0;
+  if (ReadFile(handleOf(descriptor), bytes,
+               static_cast<DWORD>(std::min<std::size_t>(size, MAXDWORD)), &read, &at) == 0) {
+    return GetLastError() == ERROR_HANDLE_EOF ? 0 : lastError();
+  }
+  got = read;
+  return 0;
+}
+
+int sizeOf(int descriptor, std::uint64_t& size) {
+  LARGE_INTEGER bytes{};
+  if (GetFileSizeEx(handleOf(descriptor), &bytes) == 0) {
+    return lastError();
+  }
+  size = static_cast<std::uint64_t>(bytes.QuadPart);
+  return 0;
+}
+
 int lockExclusively(int descriptor) {
   // One byte far past any end a journal reaches (just below 2^63: Windows takes offsets as
   // signed). A lock on Windows keeps others from reading and writing what it covers; this one

@@ -1,5 +1,7 @@
 #include "session/journal_file.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -57,26 +59,90 @@ bool JournalFile::open() {
       return failWith("cannot sync its folder", error);
     }
   }
-  std::string text;
-  if (const int error = console::readWhole(descriptor_, text); error != 0) {
+  return true;
+}
+
+bool JournalFile::readAt(std::uint64_t offset, char* bytes, std::size_t size, std::size_t& got) {
+  const int error = console::readAt(descriptor_, offset, bytes, size, got);
+  return error == 0 || failWith("cannot read", error);
+}
+
+bool JournalFile::cutShortWhileRead() {
+  return failWith("was cut short by another program while it was read; left it untouched", 0);
+}
+
+bool JournalFile::load(std::uint64_t linesEnd, std::uint64_t tailSize, std::string tailStart) {
+  std::string words(static_cast<std::size_t>(linesEnd), '\0');
+  for (std::size_t at = 0; at < words.size();) {
+    // One read asks for no more than every system gives at once.
+    const std::size_t piece = std::min<std::size_t>(words.size() - at, std::size_t{1} << 30U);
+    std::size_t got = 0;
+    if (!readAt(at, words.data() + at, piece, got)) {
+      return false;
+    }
+    if (got == 0) {
+      return cutShortWhileRead();
+    }
+    at += got;
+  }
+  words_ = std::move(words);
+  unwritten_ = 0;
+  tornTailSize_ = tailSize;
+  tornTail_ = std::move(tailStart);
+  return true;
+}
+
+bool JournalFile::heldAsLeft() {
+  const std::size_t written = words_.size() - unwritten_;
+  const std::uint64_t left = written + tornTailSize_;
+  std::uint64_t size = 0;
+  if (const int error = console::sizeOf(descriptor_, size); error != 0) {
     return failWith("cannot read", error);
   }
-  const std::size_t complete = text.rfind('\n') + 1;  // 0 when there is no line end at all
-  tornTail_ = text.substr(complete);
-  text.resize(complete);
-  words_ = std::move(text);
+  const std::string changed = "was changed by another program while the battle ran: ";
+  if (size != left) {
+    return failWith(changed + "it holds " + std::to_string(size) +
+                        " bytes where the tracker left " + std::to_string(left) +
+                        "; left it untouched",
+                    0);
+  }
+  if (written == 0) {
+    return true;
+  }
+  // The last line written, read back: what :undo cuts, and what the next word follows.
+  const std::size_t lastLine = written < 2 ? 0 : words_.rfind('\n', written - 2) + 1;
+  std::array<char, 512> block{};
+  for (std::size_t at = lastLine; at < written;) {
+    std::size_t got = 0;
+    if (!readAt(at, block.data(), std::min(block.size(), written - at), got)) {
+      return false;
+    }
+    if (got == 0 ||
+        std::string_view(block.data(), got) != std::string_view(words_).substr(at, got)) {
+      const std::string_view line =
+          std::string_view(words_).substr(lastLine, written - 1 - lastLine);
+      return failWith(changed + "its last line is no longer " + console::quoteWord(line) +
+                          "; left it untouched",
+                      0);
+    }
+    at += got;
+  }
   return true;
 }
 
 bool JournalFile::cutTornTail() {
-  if (tornTail_.empty()) {
+  if (tornTailSize_ == 0) {
     return true;
+  }
+  if (!heldAsLeft()) {
+    return false;
   }
   const std::size_t kept = words_.size() - unwritten_;
   if (const int error = cutTo(kept); error != 0) {
     return failWith("cannot cut off its unfinished last line", error);
   }
   tornTail_.clear();
+  tornTailSize_ = 0;
   return true;
 }
 
@@ -123,6 +189,8 @@ bool JournalFile::writeAnew() {
   }
   identity_ = *identity;
   unwritten_ = words_.size();
+  tornTail_.clear();
+  tornTailSize_ = 0;
   notice_ = "journal " + console::quoteWord(path_) +
             " was removed or renamed while the battle ran; written anew with every word";
   return true;
@@ -130,6 +198,10 @@ bool JournalFile::writeAnew() {
 
 bool JournalFile::sync() {
   if (!problem_.empty()) {
+    return false;
+  }
+  // Checked on the file as it was left, at its path or renamed away from it.
+  if (!heldAsLeft()) {
     return false;
   }
   if (console::identityAt(path_) != identity_ && !writeAnew()) {

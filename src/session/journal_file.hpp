@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -10,8 +11,12 @@ namespace atb::session {
 // The file a battle's words are journaled to, one a line, locked for as long as it is open.
 // Words are appended in memory and made durable by sync(): written, then fdatasync'd.
 //
-// Nothing here judges what the file holds: the caller checks the words by replaying them
-// before anything is written, and only then may cutTornTail() change the file.
+// Nothing here judges what the file holds: the caller reads it with readAt() and checks it
+// before anything is written, and only then takes its words with load().
+//
+// Other programs do not heed the lock, so before every write or cut the file must still hold
+// exactly what the tracker left in it: as many bytes, ending with the last line written. When
+// it does not, nothing is touched and every later call fails.
 class JournalFile {
  public:
   explicit JournalFile(std::string path);
@@ -21,15 +26,23 @@ class JournalFile {
 
   // Opens the file for reading and appending (creating it, and syncing its folder so that the
   // new name survives a power cut), refuses a file that is not a regular one or is one of the
-  // standard streams, locks it, and reads what it holds.
+  // standard streams, and locks it. Nothing is read yet.
   //
   // Every call that can fail returns false and says why in problem().
   [[nodiscard]] bool open();
+  // Reads up to `size` bytes from `offset`; `got` is 0 at the end of the file.
+  [[nodiscard]] bool readAt(std::uint64_t offset, char* bytes, std::size_t size, std::size_t& got);
+  // For a reader that found fewer bytes than were there before: the file changed under it.
+  // Always false.
+  bool cutShortWhileRead();
+  // Takes the file's first `linesEnd` bytes, complete lines that were checked, as its words.
+  // `tailSize` bytes follow them: a line cut short, whose first bytes are `tailStart`.
+  [[nodiscard]] bool load(std::uint64_t linesEnd, std::uint64_t tailSize, std::string tailStart);
 
   // The file's complete lines, each with its line end, followed by every word appended since.
   [[nodiscard]] const std::string& words() const { return words_; }
-  // Bytes after the file's last line end: a line cut short by a crash mid-append, or a sign
-  // that the file is no journal. Still in the file until cutTornTail().
+  // The first bytes (enough to quote them) of what follows the file's last line end: a line
+  // cut short by a crash mid-append. Still in the file until cutTornTail().
   [[nodiscard]] const std::string& tornTail() const { return tornTail_; }
   // Cuts the torn tail off the file, durably.
   [[nodiscard]] bool cutTornTail();
@@ -51,6 +64,8 @@ class JournalFile {
 
  private:
   bool failWith(std::string_view what, int error);
+  // Whether the file still holds what the tracker left in it; a problem when it does not.
+  bool heldAsLeft();
   // Cuts the file to `size` bytes and waits until that is on disk; the errno, or 0.
   [[nodiscard]] int cutTo(std::size_t size) const;
   bool writeUnwritten();
@@ -64,6 +79,7 @@ class JournalFile {
   // The bytes at the end of words_ not yet written to the file.
   std::size_t unwritten_ = 0;
   std::string tornTail_;
+  std::uint64_t tornTailSize_ = 0;
   std::string problem_;
   std::string notice_;
 };

@@ -15,16 +15,14 @@ combat::Watch Onlooker::watch(Reported reported) {
     about_ = slot;
     turn_ = state.turnNumber;
   };
-  watch.actionKept = [this](const battle::BattleState& state, std::size_t x) {
-    holders_.kept(state.roster[x]);
-  };
-  watch.holderNamed = [this](const battle::BattleState& state, std::size_t x) {
-    holders_.named(state.roster[x]);
-  };
   watch.setUp = [reported](const battle::BattleState& state) {
-    combat::tell(reported, state, std::nullopt, false);
+    combat::tell(reported, state, battle::beforeFirstSlot, false);
   };
   watch.reported = [this, reported](const battle::BattleState& state, std::size_t x) {
+    turn_ = state.turnNumber;
+    combat::tell(reported, state, x, false);
+  };
+  watch.changed = [this, reported](const battle::BattleState& state, std::size_t x) {
     turn_ = state.turnNumber;
     combat::tell(reported, state, x, false);
   };

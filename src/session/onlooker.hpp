@@ -7,7 +7,6 @@
 
 #include "battle/state.hpp"
 #include "combat/watch.hpp"
-#include "session/holders.hpp"
 
 namespace atb::session {
 
@@ -16,10 +15,11 @@ namespace atb::session {
 // reached. The table's rules and the status line read it; neither keeps a copy of its own.
 class Onlooker {
  public:
-  // Once setup is done, before any pass (x is empty); then after every readings report, the
-  // pass going on after position x; `turnEnded` for the new turn's report at a turn end.
-  using Reported = std::function<void(const battle::BattleState& state,
-                                      std::optional<std::size_t> x, bool turnEnded)>;
+  // Once setup is done, before the first slot (x is battle::beforeFirstSlot); then after every
+  // readings report, the pass going on after position x; `turnEnded` for the new turn's report
+  // at a turn end.
+  using Reported =
+      std::function<void(const battle::BattleState& state, std::size_t x, bool turnEnded)>;
 
   // The watch to hand the battle; it keeps this onlooker up to date, then calls `reported`.
   // The onlooker must outlive the battle, and watches one battle at a time.
@@ -31,7 +31,8 @@ class Onlooker {
   [[nodiscard]] combat::Question question() const { return question_; }
   // The slot the waiting question is about, if any (at setup, the slot being entered).
   [[nodiscard]] std::optional<std::size_t> about() const { return about_; }
-  [[nodiscard]] const Holders& holders() const { return holders_; }
+  // Who holds an action, while the battle runs.
+  [[nodiscard]] const battle::Holders& holders() const { return state_->holders; }
   // The turn the battle stood at when it last told anything: as it stands while a question
   // waits, and as it ended.
   [[nodiscard]] std::int64_t turn() const { return turn_; }
@@ -43,7 +44,6 @@ class Onlooker {
   const battle::BattleState* state_ = nullptr;
   combat::Question question_ = combat::Question::unitCount;
   std::optional<std::size_t> about_;
-  Holders holders_;
   std::int64_t turn_ = 1;
 };
 

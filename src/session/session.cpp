@@ -14,6 +14,7 @@
 #include "console/input.hpp"
 #include "console/quote.hpp"
 #include "session/journal_file.hpp"
+#include "session/journal_format.hpp"
 #include "session/onlooker.hpp"
 #include "session/replay_input.hpp"
 #include "session/replay_output.hpp"
@@ -23,42 +24,6 @@
 namespace atb::session {
 
 namespace {
-
-// What is wrong with a journal's lines on their face, before any is replayed: "line N: …", or
-// empty. `lines` holds the complete lines, `tail` what follows the last line end.
-std::string faultOnItsFace(std::string_view lines, std::string_view tail) {
-  std::size_t number = 1;
-  const auto fault = [&number](std::string_view line) -> std::string {
-    const std::string at = "line " + std::to_string(number) + ": ";
-    if (line.empty()) {
-      return at + "is blank; a journal line holds one word";
-    }
-    for (const char byte : line) {
-      if (console::isWhiteSpace(static_cast<unsigned char>(byte))) {
-        return at + console::quoteWord(line) + " is more than one word";
-      }
-    }
-    if (line == undoWord) {
-      return at + "holds " + std::string(undoWord) + ", which is never journaled";
-    }
-    return "";
-  };
-  for (std::size_t start = 0; start < lines.size(); ++number) {
-    const std::size_t end = lines.find('\n', start);
-    if (std::string problem = fault(lines.substr(start, end - start)); !problem.empty()) {
-      return problem;
-    }
-    start = end + 1;
-  }
-  if (tail.empty()) {
-    return "";
-  }
-  if (lines.empty()) {
-    return "line 1: " + console::quoteWord(tail) +
-           " has no line end; this is not a journal of a battle";
-  }
-  return fault(tail);
-}
 
 std::size_t countLines(std::string_view text) {
   return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
@@ -151,11 +116,8 @@ void JournaledBattle::check(std::string_view word) {
   if (word == line) {
     return;
   }
-  refusal_ = "line " + std::to_string(taken_) + ": ";
-  refusal_ += line.starts_with(word)
-                  ? "the battle takes only " + console::quoteWord(word) + " of " +
-                        console::quoteWord(line) + " there"
-                  : "the battle does not take " + console::quoteWord(line) + " there";
+  refusal_ =
+      "line " + std::to_string(taken_) + ": " + notTakenThere(word, line, line.starts_with(word));
   // Nothing of a refused journal is shown.
   outBuffer_.restart(ReplayOutput::Mode::discard);
   errBuffer_.restart(ReplayOutput::Mode::discard);
@@ -170,8 +132,7 @@ bool JournaledBattle::checked(bool concluded) {
     std::string_view rest = std::string_view(journal_.words()).substr(nextLine_);
     rest = rest.substr(0, rest.find('\n'));
     refusal_ = "line " + std::to_string(taken_ + 1) + ": " +
-               (concluded ? "comes after the battle concluded"
-                          : "the battle does not take " + console::quoteWord(rest) + " there");
+               (concluded ? "comes after the battle concluded" : notTakenThere({}, rest, false));
   }
   if (!refusal_.empty()) {
     return false;
@@ -208,11 +169,23 @@ int JournaledBattle::open() {
     console::writeDiagnostic(err_, journal_.problem());
     return combat::battleNotConcluded;
   }
-  if (std::string fault = faultOnItsFace(journal_.words(), journal_.tornTail()); !fault.empty()) {
-    console::writeDiagnostic(err_, journalName() + " " + fault);
+  // Checked as it is read, so that a file that is no journal is never read whole.
+  const JournalCheck found = checkJournal(journal_);
+  if (found.outOfMemory) {
+    // The journal is not at fault, and stays as it was.
+    console::writeDiagnostic(err_, "memory exhausted");
     return combat::battleNotConcluded;
   }
-  replayed_ = countLines(journal_.words());
+  if (!found.fault.empty()) {
+    console::writeDiagnostic(err_, journalName() + " " + found.fault);
+    return combat::battleNotConcluded;
+  }
+  if (!journal_.problem().empty() ||
+      !journal_.load(found.linesEnd, found.tailSize, found.tailStart)) {
+    console::writeDiagnostic(err_, journal_.problem());
+    return combat::battleNotConcluded;
+  }
+  replayed_ = found.lines;
   replaying_ = replayed_ > 0;
   checking_ = replaying_;
   if (replaying_) {
@@ -301,9 +274,8 @@ std::optional<int> JournaledBattle::playRound() {
   onlooker_.restart();
   StatusLine status([this](std::string_view line) { console::writeDiagnostic(errors_, line); },
                     options_.statusWidth);
-  const combat::Watch watch =
-      onlooker_.watch([this, &dialogue, &status](const battle::BattleState& now,
-                                                 std::optional<std::size_t> x, bool turnEnded) {
+  const combat::Watch watch = onlooker_.watch(
+      [this, &dialogue, &status](const battle::BattleState& now, std::size_t x, bool turnEnded) {
         if (options_.status) {
           dialogue.flush();
           status.show(now, x, turnEnded, onlooker_.holders());
@@ -392,9 +364,8 @@ int runSession(const SessionOptions& options, std::istream& in, std::ostream& ou
         },
         options.statusWidth);
     Onlooker onlooker;
-    const combat::Watch watch =
-        onlooker.watch([&status, &onlooker](const battle::BattleState& now,
-                                            std::optional<std::size_t> x, bool turnEnded) {
+    const combat::Watch watch = onlooker.watch(
+        [&status, &onlooker](const battle::BattleState& now, std::size_t x, bool turnEnded) {
           status.show(now, x, turnEnded, onlooker.holders());
         });
     return dialogue.finish(combat::playBattle(dialogue, watch));

@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "battle/holders.hpp"
 #include "combat/dialogue.hpp"
 #include "console/diagnostic.hpp"
 #include "console/quote.hpp"
-#include "session/holders.hpp"
 
 namespace atb::session {
 
@@ -24,10 +24,11 @@ constexpr std::string_view holdingLabel = " · holding an action: ";
 // Which pass, counted from the current one, the unit at slot j comes due in when no answer
 // changes anything, with the pass going on after position x: a countdown of v needs v ticks
 // (at least one), and a slot at or before x is next visited in the next pass. Before the first
-// pass, every slot is still ahead.
-std::int64_t duePass(const battle::Unit& unit, std::size_t j, std::optional<std::size_t> x) {
+// slot, every slot is still ahead.
+std::int64_t duePass(const battle::Unit& unit, std::size_t j, std::size_t x) {
   const std::int64_t ticks = std::max<std::int64_t>(unit.unitATBVal(), 1);
-  return ticks - 1 + (!x || j > *x ? 0 : 1);
+  const bool ahead = x == battle::beforeFirstSlot || j > x;
+  return ticks - 1 + (ahead ? 0 : 1);
 }
 
 // Characters in UTF-8 text: every byte but a continuation byte begins one. What a name shows is
@@ -40,7 +41,7 @@ std::size_t charactersIn(std::string_view text) {
 
 // The slots of the units in the order they will be announced, by the pass they come due in,
 // then by slot: the first few of them, in `slots`. One pass over the roster, however many units.
-std::size_t soonestSlots(const battle::BattleState& state, std::optional<std::size_t> x,
+std::size_t soonestSlots(const battle::BattleState& state, std::size_t x,
                          std::array<std::size_t, soonestShown>& slots) {
   // A unit's place in that order as one number: the pass it comes due in, then its slot.
   std::array<std::uint64_t, soonestShown> soonest{};
@@ -191,8 +192,8 @@ void fittedLine(const battle::BattleState& state, std::span<const std::size_t> s
 
 }  // namespace
 
-void StatusLine::show(const battle::BattleState& state, std::optional<std::size_t> x,
-                      bool turnEnded, const Holders& holders) {
+void StatusLine::show(const battle::BattleState& state, std::size_t x, bool turnEnded,
+                      const battle::Holders& holders) {
   std::array<std::size_t, soonestShown> slots{};
   const std::size_t shown = soonestSlots(state, x, slots);
   const std::span<const std::size_t> soonest(slots.data(), shown);
@@ -208,8 +209,8 @@ void StatusLine::show(const battle::BattleState& state, std::optional<std::size_
     fittedLine(state, soonest, held, width > prefix ? width - prefix : 0, line_);
   }
   show_(line_);
-  if (turnEnded && combat::isYes(state.battleOver) && x && *x + 1 < state.roster.size()) {
-    const std::size_t left = state.roster.size() - *x - 1;
+  if (turnEnded && combat::isYes(state.battleOver) && x + 1 < state.roster.size()) {
+    const std::size_t left = state.roster.size() - x - 1;
     show_("the battle ends once this pass completes (" + std::to_string(left) +
           (left == 1 ? " slot" : " slots") + " to go).");
   }

@@ -2,13 +2,12 @@
 
 #include <cstddef>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "battle/holders.hpp"
 #include "battle/state.hpp"
-#include "session/holders.hpp"
 
 namespace atb::session {
 
@@ -35,10 +34,10 @@ class StatusLine {
  public:
   explicit StatusLine(ShowLine show, LineWidth width = {})
       : show_(std::move(show)), width_(std::move(width)) {}
-  // The pass going on after position x, or before the first pass when x is empty; `turnEnded`
-  // after a turn end's report.
-  void show(const battle::BattleState& state, std::optional<std::size_t> x, bool turnEnded,
-            const Holders& holders);
+  // The pass going on after position x (battle::beforeFirstSlot: every slot is still ahead, as
+  // once setup is done); `turnEnded` after a turn end's report.
+  void show(const battle::BattleState& state, std::size_t x, bool turnEnded,
+            const battle::Holders& holders);
 
  private:
   ShowLine show_;

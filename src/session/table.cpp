@@ -19,7 +19,9 @@ using combat::Question;
 
 constexpr const char* commandList =
     "commands: :roster lists the units, :help says what the question wants, :undo takes back "
-    "the last word, :quit stops (nothing is lost).";
+    "the last word or change, :quit stops (nothing is lost); once combat has begun, :remove UNIT, "
+    ":add NAME VALUE, :set UNIT COUNTDOWN, :rename UNIT NAME and :end change the battle (UNIT: a "
+    "slot number or a name only one unit has).";
 
 std::string lowered(std::string_view word) {
   std::string lower(word);
@@ -74,7 +76,21 @@ Verdict Table::filter(std::string& word) {
     case Question::heldValue:
       return wholeNumber(word);
     case Question::unitName:
-      break;
+      return freshName(word);
+  }
+  return Verdict::take;
+}
+
+Verdict Table::freshName(const std::string& word) const {
+  // Names tell units apart at the table; a journal from before this rule still replays, as
+  // its words are not looked at.
+  const battle::Roster& roster = onlooker_.state()->roster;
+  for (std::size_t j = 0; j < roster.size(); ++j) {
+    if (roster[j].nameOfUnit() == word) {
+      say(console::escapeWord(word) + " is in slot " + std::to_string(j) +
+          "; give this one another name, such as " + console::escapeWord(word) + "2.");
+      return Verdict::passOver;
+    }
   }
   return Verdict::take;
 }
@@ -121,7 +137,7 @@ std::string Table::holdersNow() const {
 
 Verdict Table::heldSlot(std::string& word) const {
   const battle::Roster& roster = onlooker_.state()->roster;
-  const Holders& holders = onlooker_.holders();
+  const battle::Holders& holders = onlooker_.holders();
   // Without a holder known (an action saved but neither used nor kept), any slot will do.
   if (holders.empty()) {
     return Verdict::take;

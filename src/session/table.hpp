@@ -20,6 +20,7 @@ namespace atb::session {
 // - A Yes-or-No question also takes yes, y, no and n in any case, as the exact words Yes and
 //   No; any other word there is refused.
 // - A number must stand alone: a word with anything glued to its digits is refused whole.
+// - A name already on the field is refused at setup, so that names tell units apart.
 // - The question for a unit holding an action takes only such a unit: by its slot number, or by
 //   its name, which is taken as the slot number.
 // What the table says goes to the dialogue's error stream after what the dialogue said before.
@@ -51,6 +52,7 @@ class Table {
   [[nodiscard]] std::string holdersNow() const;
   Verdict heldSlot(std::string& word) const;
   Verdict wholeNumber(const std::string& word) const;
+  Verdict freshName(const std::string& word) const;
   void say(std::string_view line) const;
 
   std::string journal_;

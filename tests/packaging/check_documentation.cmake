@@ -69,7 +69,8 @@ string(REGEX MATCHALL "\n    :[a-z]+ " entries "${help_table}")
 commands_in("${entries}" help_commands)
 
 # The manual page: the line after each .TP in OPTIONS and EXIT STATUS, with \- as a dash; and
-# every command given as an entry of its own (.TP, then .B :word).
+# every command given as an entry of its own (.TP, then .B :word, or .BI :word for one with
+# arguments).
 string(REPLACE "\\-" "-" man "${man}")
 string(REPLACE "\\fR" "" man "${man}")
 string(REPLACE "\\fP" " " man "${man}")
@@ -82,7 +83,7 @@ options_in("${entries}" man_options)
 section("${man}" "\n.SH EXIT STATUS\n" "\\.SH" man_statuses_text)
 string(REGEX MATCHALL "\\.TP\n\\.B [0-9]" statuses "${man_statuses_text}")
 string(REGEX REPLACE "[^0-9;]" "" man_statuses "${statuses}")
-string(REGEX MATCHALL "\\.TP\n\\.B :[a-z]+\n" entries "${man}")
+string(REGEX MATCHALL "\\.TP\n\\.BI? :[a-z]+[\n ]" entries "${man}")
 commands_in("${entries}" man_commands)
 
 # The README: the first cell of each row of the Options, Exit status and Commands tables.
@@ -94,7 +95,7 @@ section("${readme}" "\n## Exit status\n" "## " readme_statuses_text)
 string(REGEX MATCHALL "\n\\| [0-9] " statuses "${readme_statuses_text}")
 string(REGEX REPLACE "[^0-9;]" "" readme_statuses "${statuses}")
 section("${readme}" "\n### Commands\n" "##" readme_table)
-string(REGEX MATCHALL "\n\\| `:[a-z]+` " entries "${readme_table}")
+string(REGEX MATCHALL "\n\\| `:[a-z]+[` ]" entries "${readme_table}")
 commands_in("${entries}" readme_commands)
 
 foreach(kind options statuses commands)

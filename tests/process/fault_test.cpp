@@ -18,7 +18,6 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -65,9 +64,12 @@ class Scratch {
   std::string dir_;
 };
 
+// Read whole through the buffer: some outputs are tens of megabytes, too slow a byte at a time.
 std::string slurp(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  std::ostringstream text;
+  text << file.rdbuf();
+  return std::move(text).str();
 }
 
 void spill(const std::string& path, const std::string& text) {
@@ -262,7 +264,7 @@ struct Row {
       std::string complaint, std::optional<std::size_t> dialogueBytes,
       std::function<void(const Result&)> check = {}, bool plain = false)
       : name(rowName),
-        input(std::move(typed)),
+        input(std::make_shared<const std::string>(std::move(typed))),
         how(std::move(launchWith)),
         status(exitStatus),
         plainBuildOnly(plain),
@@ -271,7 +273,8 @@ struct Row {
         alsoCheck(std::move(check)) {}
 
   const char* name;
-  std::string input;
+  // Shared: gtest copies each row several times, and some inputs are megabytes.
+  std::shared_ptr<const std::string> input;
   std::function<Launch()> how;
   int status;
   // Memory limits and figures mean nothing under AddressSanitizer, which maps terabytes.
@@ -293,7 +296,7 @@ TEST_P(FaultTest, FailsLoudlyAndLosesNothing) {
   }
 #endif
   Scratch scratch;
-  spill(scratch.path("in"), row.input);
+  spill(scratch.path("in"), *row.input);
   const Launch how = row.how();
   if (!how.cannotRun.empty()) {
     GTEST_SKIP() << how.cannotRun;
@@ -302,7 +305,7 @@ TEST_P(FaultTest, FailsLoudlyAndLosesNothing) {
   EXPECT_EQ(result.status, row.status);
   EXPECT_EQ(result.err, row.err);
   if (row.outBytes) {
-    const std::string dialogue = atb::testing::runInMemory(row.input).out;
+    const std::string dialogue = atb::testing::runInMemory(*row.input).out;
     EXPECT_EQ(result.out, dialogue.substr(0, *row.outBytes));
   }
   if (row.alsoCheck) {
@@ -358,8 +361,75 @@ Row refusedJournal(const char* name, const std::string& journal, const std::stri
           [journal](const Result& r) { EXPECT_EQ(r.journal, journal) << "the file was changed"; }};
 }
 
-// A journal whose one name is larger than memory allows twice over.
-const std::string hugeNameJournal = "1\n" + std::string(30 << 20, 'N') + "\n";
+// A journal whose one name is larger than memory allows twice over; made when its row runs, as
+// every copy of the table would copy it.
+std::string hugeNameJournal() { return "1\n" + std::string(30 << 20, 'N') + "\n"; }
+
+// A battle journaled to scratch/j.atb, typed in two parts: "2 Vex 98", then, once those words
+// have reached the journal, `change` does to it what another program might, and `rest` follows.
+std::function<Launch()> changedMidBattle(const std::function<void(const char* journal)>& change,
+                                         const std::string& rest) {
+  return [=] {
+    auto input = makePipe();
+    Launch how{{},
+               {"-j", "j.atb"},
+               [input](const Scratch&) { input->become(0, 0); },
+               [=](pid_t, const Scratch& scratch) {
+                 input->closeEnd(0);
+                 const std::string first = "2 Vex 98\n";
+                 ASSERT_EQ(write(input->ends[1], first.data(), first.size()),
+                           static_cast<ssize_t>(first.size()));
+                 // (The deadline only turns a hang into a failure.)
+                 const auto deadline = std::chrono::steady_clock::now() + 120s;
+                 while (slurp(scratch.path("j.atb")) != "2\nVex\n98\n") {
+                   ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+                       << "the first words never reached the journal";
+                   std::this_thread::sleep_for(1ms);
+                 }
+                 change(scratch.path("j.atb").c_str());
+                 ASSERT_EQ(write(input->ends[1], rest.data(), rest.size()),
+                           static_cast<ssize_t>(rest.size()));
+                 input->closeBoth();
+               }};
+    how.journal = "";
+    return how;
+  };
+}
+
+std::string changedJournal(const std::string& found) {
+  return "atb-tracker: journal \"j.atb\": was changed by another program while the battle ran: " +
+         found + "; left it untouched\n";
+}
+
+// scratch/j.atb: `head`, then zeros up to `size` bytes, in a file whose hole takes no room on
+// disk. The tracker may hold no more than 64 MiB. Once it has exited, the file must be as it
+// was; it is removed then, so that nobody reads it whole.
+std::function<Launch()> hugeJournal(const std::string& head, off_t size) {
+  return [=] {
+    const std::string probe = ::testing::TempDir() + "atb-fault-sparse-probe";
+    const bool sparse = std::ofstream(probe).good() && truncate(probe.c_str(), size) == 0;
+    std::remove(probe.c_str());
+    return Launch{
+        sparse ? "" : "this file system takes no file of " + std::to_string(size) + " bytes",
+        {"-j", "j.atb"},
+        [size](const Scratch& scratch) {
+          limit(RLIMIT_AS, rlim_t{64} << 20);
+          truncate(scratch.path("j.atb").c_str(), size);
+        },
+        [head, size](pid_t pid, const Scratch& scratch) {
+          EXPECT_TRUE(exitsWithin(pid, 20s)) << "it read on and on";
+          struct stat after {};
+          EXPECT_EQ(stat(scratch.path("j.atb").c_str(), &after), 0);
+          EXPECT_EQ(after.st_size, size) << "the file was changed";
+          std::string start(head.size(), '?');
+          std::ifstream(scratch.path("j.atb"), std::ios::binary)
+              .read(start.data(), static_cast<std::streamsize>(start.size()));
+          EXPECT_EQ(start, head) << "the file was changed";
+          std::remove(scratch.path("j.atb").c_str());
+        },
+        head};
+  };
+}
 
 const Row rows[] = {
     // Output that cannot be delivered
@@ -613,6 +683,39 @@ const Row rows[] = {
                    "line 1: the battle does not take \"volume=7\" there"),
     refusedJournal("ForeignFileWithAnUnfinishedLine", "2\nVex\nnot a word",
                    "line 3: \"not a word\" is more than one word"),
+    // The first wrong line is named, though a later one is wrong on its face.
+    refusedJournal("ForeignFileWrongFromItsFirstLine", "volume=7\n\n",
+                   "line 1: the battle does not take \"volume=7\" there"),
+    // Bytes after the last line end that no crash in mid-write leaves: refused, not cut off.
+    refusedJournal("JournalWithATornTailOfZeros", std::string("2\nVex\n98\n\0\0\0\0", 13),
+                   "line 4: \"\\0\\0\\0\\0\" has no line end and holds control bytes, so it is not "
+                   "taken for a word cut short; the file is left as it is"),
+    // A change is one line with blanks in it, but never a tab.
+    refusedJournal("JournalWithATornChangeHoldingATab", "2\nVex\n98\n:remove\t0",
+                   "line 4: \":remove\\0110\" has no line end and holds control bytes, so it is "
+                   "not taken for a word cut short; the file is left as it is"),
+    refusedJournal("JournalWithATornTailAfterTheBattleConcluded", "1\nA\n100\nYes\nYes\nYe",
+                   "line 6: comes after the battle concluded"),
+    // A huge file that is no journal is refused in little memory, having read no more than its
+    // first wrong line: one line of zeros with no line end, read to its end; a first line the
+    // battle does not take, before a terabyte that is never read.
+    {"HugeFileWithoutALineEnd",
+     twoUnits,
+     hugeJournal("", off_t{256} << 20),
+     1,
+     "atb-tracker: journal \"j.atb\" line 1: \"" + repeated("", "\\0", 60) +
+         "…\" has no line end; this is not a journal of a battle\n",
+     0,
+     {},
+     true},
+    {"HugeFileWithAWrongFirstLine",
+     twoUnits,
+     hugeJournal("garbage\n", off_t{1} << 40),
+     1,
+     "atb-tracker: journal \"j.atb\" line 1: the battle does not take \"garbage\" there\n",
+     0,
+     {},
+     true},
     // A journal that is standard error would take the complaints as words.
     {"JournalIsStandardError", twoUnits,
      [] {
@@ -656,9 +759,12 @@ const Row rows[] = {
      [](const Result& r) { EXPECT_EQ(r.journal, "") << "a file was made through the link"; }},
     // Memory runs out while the journal is replayed: named, and the journal left whole.
     {"MemoryExhaustedOnResume", "",
-     journaled(hugeNameJournal, {}, [](const Scratch&) { limit(RLIMIT_AS, rlim_t{64} << 20); }), 1,
-     "atb-tracker: memory exhausted\n", 0,
-     [](const Result& r) { EXPECT_TRUE(r.journal == hugeNameJournal) << "the journal changed"; },
+     [] {
+       return journaled(hugeNameJournal(), {},
+                        [](const Scratch&) { limit(RLIMIT_AS, rlim_t{64} << 20); })();
+     },
+     1, "atb-tracker: memory exhausted\n", 0,
+     [](const Result& r) { EXPECT_TRUE(r.journal == hugeNameJournal()) << "the journal changed"; },
      true},
     // A journal removed mid-battle is written anew at its path, with every word.
     {"JournalRemovedMidBattle", twoUnits,
@@ -693,12 +799,82 @@ const Row rows[] = {
      "with every word\n",
      whole,
      [](const Result& r) { EXPECT_EQ(r.journal, "2\nVex\n98\nKol\n99\nYes\nYes\nYes\nYes\n"); }},
+    // Another program changes the journal mid-battle: before it writes or cuts anything, the
+    // tracker finds the file is not as it left it, says so, and stops with the file as the other
+    // left it.
+    {"JournalCutShortMidBattle", "2 Vex 98 Kol 99\n",
+     changedMidBattle([](const char* journal) { truncate(journal, 2); }, "Kol 99\n"), 1,
+     changedJournal("it holds 2 bytes where the tracker left 9"), whole,
+     [](const Result& r) { EXPECT_EQ(r.journal, "2\n"); }},
+    {"JournalAppendedToMidBattleThenUndo", "2 Vex 98\n",
+     changedMidBattle(
+         [](const char* journal) { std::ofstream(journal, std::ios::app) << "JUNK\n"; }, ":undo\n"),
+     1, changedJournal("it holds 14 bytes where the tracker left 9"), whole,
+     [](const Result& r) { EXPECT_EQ(r.journal, "2\nVex\n98\nJUNK\n"); }},
+    {"JournalLastLineRewrittenMidBattleThenUndo", "2 Vex 98\n",
+     changedMidBattle(
+         [](const char* journal) {
+           const int fd = open(journal, O_WRONLY);
+           EXPECT_EQ(pwrite(fd, "97", 2, 6), 2);
+           close(fd);
+         },
+         ":undo\n"),
+     1, changedJournal("its last line is no longer \"98\""), whole,
+     [](const Result& r) { EXPECT_EQ(r.journal, "2\nVex\n97\n"); }},
+    // Words typed ahead of :undo are live input: everything between two undos is shown, and
+    // the battle's output is not held back in memory.
+    {"UndoWithInputTypedAhead",
+     "2\nA\n100\nB\n99\nYes\n:undo\nYes\nYes\nNo\nYes\n:undo\nYes\nYes\nYes\n", journaled(std::nullopt),
+     0, "atb-tracker: took back \"Yes\"\natb-tracker: took back \"Yes\"\n", std::nullopt,
+     [](const Result& r) {
+       std::size_t asked = 0;
+       for (std::size_t at = r.out.find("Is battle over"); at != std::string::npos;
+            at = r.out.find("Is battle over", at + 1)) {
+         ++asked;
+       }
+       EXPECT_EQ(asked, 2U);
+       EXPECT_EQ(r.journal, "2\nA\n100\nB\n99\nYes\nYes\nNo\nYes\nYes\nYes\n");
+     }},
+    // A number means its value at the guarded turn end: -0 is slot 0, which holds nothing.
+    {"MinusZeroAtTheHeldSlot", "2\nA\n-900\nB\n99\nNo\nNo\nYes\nNo\n0\n-0\n1\n5\nNo\n",
+     journaled(std::nullopt), 1,
+     "atb-tracker: slot 0 (A) is not holding an action; holding one: B (slot 1).\n"
+     "atb-tracker: slot 0 (A) is not holding an action; holding one: B (slot 1).\n"
+     "atb-tracker: input ended before the battle concluded; the battle is kept in \"j.atb\"; to "
+     "go on with it, type: atb-tracker -j j.atb\n",
+     std::nullopt,
+     [](const Result& r) {
+       EXPECT_EQ(r.journal, "2\nA\n-900\nB\n99\nNo\nNo\nYes\nNo\n1\n5\nNo\n");
+     }},
+    // A number word longer than a block is read whole, never in part.
+    {"NumberWordLongerThanABlock", "1\nA\n" + std::string(65535, '0') + "95\n",
+     journaled(std::nullopt), 1,
+     "atb-tracker: input ended before the battle concluded; the battle is kept in \"j.atb\"; to "
+     "go on with it, type: atb-tracker -j j.atb\n",
+     std::nullopt,
+     [](const Result& r) {
+       EXPECT_NE(r.out.find("A has 5 ATB until action."), std::string::npos);
+       EXPECT_EQ(r.journal, "1\nA\n95\n");
+     }},
+    // In a log of both streams, a table hint follows the dialogue it is about.
+    {"TableHintInALogOfBothStreams", "1\nA\n100\nYes\nmaybe\nYes\n",
+     journaled(std::nullopt, {}, [](const Scratch&) { dup2(1, 2); }), 0, "", std::nullopt,
+     [](const Result& r) {
+       const std::size_t asked = r.out.find("Is battle over? Yes or No?");
+       const std::size_t hint = r.out.find("\"maybe\" is neither Yes nor No");
+       ASSERT_NE(hint, std::string::npos) << r.out;
+       EXPECT_LT(asked, hint) << r.out;
+     }},
+    // C1 controls in a name are escaped as C0 controls are: no CSI reaches the terminal.
+    {"StatusWithC1ControlsInAName", "1 x\xc2\x9b" "2Jy 100 Yes Yes\n",
+     [] { return Launch{{}, {"--status"}, {}, {}}; }, 0,
+     "atb-tracker: turn 1 · actions 0 of 1 · soonest: x\\302\\2332Jy 0\n"
+     "atb-tracker: turn 1 · actions 1 of 1 · soonest: x\\302\\2332Jy 0\n"
+     "atb-tracker: turn 2 · actions 0 of 1 · soonest: x\\302\\2332Jy 0\n",
+     whole},
     // Status lines follow units, not names, and show names as complaints quote them.
     {"StatusWithTwoUnitsOfOneName", "2 A 99 A 98 No No Yes Yes 1 5 No\n",
-     [] {
-       return Launch{{}, {"--status"}, {}, {}};
-     },
-     0,
+     [] { return Launch{{}, {"--status"}, {}, {}}; }, 0,
      "atb-tracker: turn 1 · actions 0 of 2 · soonest: A 1, A 2\n"
      "atb-tracker: turn 1 · actions 1 of 2 · soonest: A 2, A 777 · holding an action: A (slot 0)\n"
      "atb-tracker: turn 1 · actions 2 of 2 · soonest: A 2, A 776 · holding an action: A (slot 0)\n"
@@ -706,10 +882,7 @@ const Row rows[] = {
      "atb-tracker: turn 2 · actions 0 of 2 · soonest: A 5, A 776 · holding an action: A (slot 0)\n",
      whole},
     {"StatusWithEscapeBytesInAName", "1 \x1B]0;owned\x07\x1B[2K 100 Yes Yes\n",
-     [] {
-       return Launch{{}, {"--status"}, {}, {}};
-     },
-     0,
+     [] { return Launch{{}, {"--status"}, {}, {}}; }, 0,
      "atb-tracker: turn 1 · actions 0 of 1 · soonest: \\033]0;owned\\007\\033[2K 0\n"
      "atb-tracker: turn 1 · actions 1 of 1 · soonest: \\033]0;owned\\007\\033[2K 0\n"
      "atb-tracker: turn 2 · actions 0 of 1 · soonest: \\033]0;owned\\007\\033[2K 0\n",

@@ -101,7 +101,9 @@ TEST(ReadIntegerWithinTest, RereadsUntilTheValueFits) {
   std::ostringstream out;
   std::ostringstream err;
   Dialogue dialogue(in, out, err);
-  EXPECT_EQ(dialogue.readIntegerWithin(0, 2, [](std::int32_t v) { return std::to_string(v); }), 2);
+  EXPECT_EQ(dialogue.readIntegerWithin(
+                0, [] { return 2; }, [](std::int32_t v) { return std::to_string(v); }),
+            2);
   EXPECT_EQ(err.str(), "atb-tracker: -1\natb-tracker: 3\natb-tracker: 9\n");
 }
 

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <regex>
@@ -75,7 +76,8 @@ const std::string twoUnits = "2 Vex 98 Kol 99 Yes Yes Yes Yes\n";
 
 // Every transcript case's input, bad words included, typed at the table: the journal holds only
 // words the battle took, so it replays without a word to complain about; and where nothing was
-// refused, the table changes nothing on standard output.
+// refused, the table changes nothing on standard output. (The table refuses a name already on
+// the field, which the plain dialogue takes.)
 TEST_F(SessionTest, JournalOfEveryTranscriptReplaysTheSameBattle) {
   const std::regex inputEnded(".*input ended.*\n");
   int cases = 0;
@@ -92,7 +94,8 @@ TEST_F(SessionTest, JournalOfEveryTranscriptReplaysTheSameBattle) {
     const Transcript journaling = run(input);
     const Transcript replay = runInMemory(journaled());
     EXPECT_EQ(std::regex_replace(replay.err, inputEnded, ""), "");
-    if (std::regex_replace(plain.err, inputEnded, "").empty()) {
+    if (std::regex_replace(plain.err, inputEnded, "").empty() &&
+        journaling.err.find("give this one another name") == std::string::npos) {
       EXPECT_EQ(journaling.out, plain.out);
       EXPECT_EQ(journaling.status, plain.status);
       EXPECT_EQ(replay.out, plain.out);
@@ -132,12 +135,17 @@ TEST_F(SessionTest, AConcludedJournalReplaysToTheEndAndConcludes) {
 }
 
 TEST_F(SessionTest, AnUnfinishedLastLineIsDroppedWithAWarning) {
-  std::ofstream(journal, std::ios::binary) << "2\nVex\n98\nKo";
-  const Transcript resumed = run("Kol 99 Yes Yes Yes Yes");
-  EXPECT_EQ(resumed.status, 0);
-  EXPECT_NE(resumed.err.find("dropped its unfinished last line \"Ko\""), std::string::npos)
-      << resumed.err;
-  EXPECT_EQ(journaled(), asJournal(twoUnits));
+  // A word, or a change, cut short by a crash in mid-append.
+  for (const char* const tail : {"Ko", ":remove 1"}) {
+    std::filesystem::remove(journal);
+    std::ofstream(journal, std::ios::binary) << "2\nVex\n98\n" << tail;
+    const Transcript resumed = run("Kol 99 Yes Yes Yes Yes");
+    EXPECT_EQ(resumed.status, 0);
+    EXPECT_NE(resumed.err.find("dropped its unfinished last line \"" + std::string(tail) + "\""),
+              std::string::npos)
+        << resumed.err;
+    EXPECT_EQ(journaled(), asJournal(twoUnits));
+  }
 }
 
 // Stopped inside a turn end, after its battle-over answer: the turn has advanced already, and
@@ -258,10 +266,14 @@ TEST_F(SessionTest, OutputIsTheSameHoweverTheInputIsSplit) {
   }
 }
 
-TEST_F(SessionTest, WithoutAJournalUndoIsAnOrdinaryWord) {
-  const Transcript plain = runInMemory("1 :undo 100 Yes Yes");
+// A word that begins with ":" is a command in every mode: never a name, never an answer.
+TEST_F(SessionTest, WithoutAJournalAWordBeginningWithAColonIsNoName) {
+  const Transcript plain = runInMemory("1 :undo Ash 100 Yes Yes");
   EXPECT_EQ(plain.status, 0);
-  EXPECT_NE(plain.out.find(":undo has 0 ATB until action."), std::string::npos);
+  EXPECT_EQ(plain.out, runInMemory("1 Ash 100 Yes Yes").out);
+  EXPECT_EQ(plain.err,
+            "atb-tracker: \":undo\" is no command here; the commands that change a battle are "
+            ":remove UNIT, :add NAME VALUE, :set UNIT COUNTDOWN, :rename UNIT NAME and :end.\n");
 }
 
 // The journal cannot be had: refused before anything is read, naming the file.
@@ -310,6 +322,82 @@ TEST_F(SessionTest, AJournalThatCannotBeUsedIsRefused) {
     close(controller);
   }
 #endif
+}
+
+// Standard input that, once the words before it are all read, lets another program change the
+// journal, as if while the tracker waited for the person; then the words after it.
+class ChangedWhileWaiting : public std::streambuf {
+ public:
+  ChangedWhileWaiting(std::string before, std::function<void()> meanwhile, std::string after)
+      : before_(std::move(before)), meanwhile_(std::move(meanwhile)), after_(std::move(after)) {
+    setg(before_.data(), before_.data(), before_.data() + before_.size());
+  }
+
+ protected:
+  int_type underflow() override {
+    if (gptr() < egptr()) {
+      return traits_type::to_int_type(*gptr());
+    }
+    if (!meanwhile_) {
+      return traits_type::eof();
+    }
+    std::exchange(meanwhile_, nullptr)();
+    setg(after_.data(), after_.data(), after_.data() + after_.size());
+    return after_.empty() ? traits_type::eof() : traits_type::to_int_type(*gptr());
+  }
+
+ private:
+  std::string before_;
+  std::function<void()> meanwhile_;
+  std::string after_;
+};
+
+// Another program changes the journal between two words: before writing or cutting anything,
+// the tracker finds it is not as it left it, says what it found, and stops (status 1, even on
+// a battle that concluded), leaving the file as the other left it.
+TEST_F(SessionTest, AJournalChangedByAnotherProgramIsLeftAsTheOtherLeftIt) {
+  const auto appendJunk = [this] { std::ofstream(journal, std::ios::app) << "JUNK\n"; };
+  const auto cutShort = [this] { std::filesystem::resize_file(journal, 2); };
+  const auto rewriteLast = [this] {
+    std::fstream file(journal, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(-3, std::ios::end);
+    file << "97";
+  };
+  const std::string bytes = "it holds 14 bytes where the tracker left 9";
+  const struct {
+    const char* what;
+    std::string before;
+    std::function<void()> change;
+    std::string after;
+    std::string found;
+    std::string left;
+  } cases[] = {
+      {"cut short, then a word", "2 Vex 98", cutShort, "Kol",
+       "it holds 2 bytes where the tracker left 9", "2\n"},
+      {"cut short, then the input ends", "2 Vex 98", cutShort, "",
+       "it holds 2 bytes where the tracker left 9", "2\n"},
+      {"appended to, then :undo", "2 Vex 98", appendJunk, ":undo", bytes, "2\nVex\n98\nJUNK\n"},
+      {"appended to, then the last word of the battle", "1 A 100 Yes", appendJunk, "Yes",
+       "it holds 17 bytes where the tracker left 12", "1\nA\n100\nYes\nJUNK\n"},
+      {"its last line rewritten, then :undo", "2 Vex 98", rewriteLast, ":undo",
+       "its last line is no longer \"98\"", "2\nVex\n97\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(journal);
+    ChangedWhileWaiting typed(c.before + "\n", c.change, c.after + "\n");
+    std::istream in(&typed);
+    std::ostringstream out;
+    std::ostringstream err;
+    atb::session::SessionOptions options;
+    options.journal = journal.string();
+    EXPECT_EQ(
+        atb::session::runSession(options, in, out, err, atb::console::Flushing::beforeWaiting), 1);
+    EXPECT_EQ(err.str(), "atb-tracker: journal " + atb::console::quoteWord(journal.string()) +
+                             ": was changed by another program while the battle ran: " + c.found +
+                             "; left it untouched\n");
+    EXPECT_EQ(journaled(), c.left);
+  }
 }
 
 TEST_F(SessionTest, StatusLinesGoToStandardErrorOnly) {
@@ -565,7 +653,10 @@ std::string helpFor(const std::string& wanted) {
          ".\n"
          "atb-tracker: Yes and No may be typed as yes, y, no or n, in any case.\n"
          "atb-tracker: commands: :roster lists the units, :help says what the question wants, "
-         ":undo takes back the last word, :quit stops (nothing is lost). A unit's name cannot "
+         ":undo takes back the last word or change, :quit stops (nothing is lost); once combat has "
+         "begun, :remove UNIT, :add NAME VALUE, :set UNIT COUNTDOWN, :rename UNIT NAME and :end "
+         "change the battle (UNIT: a slot number or a name only one unit has). A unit's name "
+         "cannot "
          "begin with \":\".\n";
 }
 
@@ -595,7 +686,6 @@ std::string withQuestionAgain(const std::string& plainOut, const std::string& qu
 TEST_F(SessionTest, AtTheTableALookIsNeverAnAnswer) {
   const std::string battle = "2 Vex 98 Kol 99 Yes No No Yes 0 5 No Yes";
   const std::string usedAtOnce = "1 Ash 99 No Yes 3 Yes Yes";
-  const std::string sameNames = "2 A 99 A 99 No No No No Yes 0 5 Yes 0 5 No";
   const std::string askName = "Slot: 1 -------  Unit Name: ";
   const std::string askValue = "ATB Value: \n\n";
   const std::string askCount = "How many units on field? \n";
@@ -662,8 +752,9 @@ TEST_F(SessionTest, AtTheTableALookIsNeverAnAnswer) {
        0},
       {"unknown command", "2 Vex 98 Kol 99 Yes No No Yes 0 5 :bogus No Yes", battle, askAnother, 1,
        "atb-tracker: unknown command \":bogus\"; commands: :roster lists the units, :help says "
-       "what the question wants, :undo takes back the last word, :quit stops (nothing is "
-       "lost).\n",
+       "what the question wants, :undo takes back the last word or change, :quit stops (nothing is "
+       "lost); once combat has begun, :remove UNIT, :add NAME VALUE, :set UNIT COUNTDOWN, :rename "
+       "UNIT NAME and :end change the battle (UNIT: a slot number or a name only one unit has).\n",
        0},
       {"quit", "2 Vex 98 :quit Kol 99", "2 Vex 98", askName, 0,
        "atb-tracker: quit: the battle is kept in JOURNAL; to go on with it, type: RESUME\n", 1},
@@ -715,11 +806,8 @@ TEST_F(SessionTest, AtTheTableALookIsNeverAnAnswer) {
       {"a name not holding an action", "2 Vex 98 Kol 99 Yes No No Yes Kol 0 5 No Yes", battle,
        askHeld, 1,
        "atb-tracker: no unit holding an action is named \"Kol\"; holding one: Vex (slot 0).\n", 0},
-      {"a name two holders share", "2 A 99 A 99 No No No No Yes A 0 5 Yes 0 5 No", sameNames,
-       askHeld, 1,
-       "atb-tracker: 2 units holding an action are named \"A\", in slots 0, 1; type the slot "
-       "number.\n",
-       0},
+      {"a name already on the field", "2 Vex 98 Vex Kol 99 Yes No No Yes 0 5 No Yes", battle,
+       askName, 1, "atb-tracker: Vex is in slot 0; give this one another name, such as Vex2.\n", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -794,6 +882,19 @@ TEST_F(SessionTest, EveryCommandToTypeRepeatsTheOptions) {
     std::filesystem::remove(journal);
   }
   journal = own;
+}
+
+// A journal from before names had to differ still resumes, and the turn end's guard asks for
+// the slot where two holders share a name.
+TEST_F(SessionTest, AJournalWithRepeatedNamesResumes) {
+  std::ofstream(journal, std::ios::binary) << asJournal("2 A 99 A 99 No No No No Yes");
+  const Transcript resumed = run("A 0 5 Yes 0 5 No");
+  EXPECT_EQ(resumed.status, 0);
+  EXPECT_NE(resumed.err.find("2 units holding an action are named \"A\", in slots 0, 1; type the "
+                             "slot number.\n"),
+            std::string::npos)
+      << resumed.err;
+  EXPECT_EQ(journaled(), asJournal("2 A 99 A 99 No No No No Yes 0 5 Yes 0 5 No"));
 }
 
 // Without a journal, a number glued to other characters is split as it always was, and a hint

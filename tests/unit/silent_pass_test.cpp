@@ -24,18 +24,15 @@ using atb::testing::Transcript;
 // The combat loop as first written: every pass ticks every unit, one step at a time.
 bool literalCombatLoop(Dialogue& dialogue, BattleState& state) {
   while (!atb::combat::isYes(state.battleOver)) {
-    for (std::size_t x = 0; x < state.roster.size(); ++x) {
+    std::size_t& x = state.passPosition;
+    for (x = 0; x < state.roster.size(); ++x) {
       atb::battle::Unit& unit = state.roster[x];
       unit.tick();
-      if (unit.isDue() && !atb::combat::runActiveUnit(dialogue, state, x)) {
+      if (unit.isDue() && !atb::combat::runActiveUnit(dialogue, state)) {
         return false;
       }
-      if (state.opportunityCount >= state.slotNumber) {
-        const std::optional<std::size_t> next = atb::combat::runTurnEnd(dialogue, state, x);
-        if (!next) {
-          return false;
-        }
-        x = *next;
+      if (state.opportunityCount >= state.slotNumber && !atb::combat::runTurnEnd(dialogue, state)) {
+        return false;
       }
     }
   }

@@ -40,8 +40,10 @@ Result runTurnEndOn(BattleState state, std::size_t x, const std::string& input) 
   std::ostringstream out;
   std::ostringstream err;
   Dialogue dialogue(in, out, err);
-  const std::optional<std::size_t> next = atb::combat::runTurnEnd(dialogue, state, x);
-  return {next.has_value(), next.value_or(x), std::move(state), err.str()};
+  state.passPosition = x;
+  const bool completed = atb::combat::runTurnEnd(dialogue, state);
+  const std::size_t next = state.passPosition;
+  return {completed, next, std::move(state), err.str()};
 }
 
 struct PositionCase {

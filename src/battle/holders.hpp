@@ -6,19 +6,19 @@
 
 #include "battle/roster.hpp"
 
-namespace atb::session {
+namespace atb::battle {
 
 // The units that kept an action for the next turn and were not yet named at a turn end, each
 // once, in the order they kept it. Units are told apart by their setup slot, which no ordering
 // changes, so two units of one name stay two.
 class Holders {
  public:
-  void kept(const battle::Unit& unit);
-  void named(const battle::Unit& unit);
+  void kept(const Unit& unit);
+  void named(const Unit& unit);
   [[nodiscard]] bool empty() const { return units_.empty(); }
-  [[nodiscard]] bool holds(const battle::Unit& unit) const;
+  [[nodiscard]] bool holds(const Unit& unit) const;
   // Where each holder stands now, in the order they kept their actions: one pass over the roster.
-  [[nodiscard]] std::vector<std::size_t> slotsIn(const battle::Roster& roster) const;
+  [[nodiscard]] std::vector<std::size_t> slotsIn(const Roster& roster) const;
 
  private:
   // Where the unit of setup slot s is in units_, plus one; 0 (or beyond the end) when it holds
@@ -32,4 +32,4 @@ class Holders {
   std::vector<std::size_t> places_;
 };
 
-}  // namespace atb::session
+}  // namespace atb::battle

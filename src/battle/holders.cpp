@@ -1,10 +1,10 @@
-#include "session/holders.hpp"
+#include "battle/holders.hpp"
 
 #include <algorithm>
 
-namespace atb::session {
+namespace atb::battle {
 
-void Holders::kept(const battle::Unit& unit) {
+void Holders::kept(const Unit& unit) {
   if (holds(unit)) {
     return;
   }
@@ -16,7 +16,7 @@ void Holders::kept(const battle::Unit& unit) {
   places_[s] = units_.size();
 }
 
-void Holders::named(const battle::Unit& unit) {
+void Holders::named(const Unit& unit) {
   const std::size_t place = placeOf(unit.setupSlot());
   if (place == 0) {
     return;
@@ -28,9 +28,9 @@ void Holders::named(const battle::Unit& unit) {
   }
 }
 
-bool Holders::holds(const battle::Unit& unit) const { return placeOf(unit.setupSlot()) != 0; }
+bool Holders::holds(const Unit& unit) const { return placeOf(unit.setupSlot()) != 0; }
 
-std::vector<std::size_t> Holders::slotsIn(const battle::Roster& roster) const {
+std::vector<std::size_t> Holders::slotsIn(const Roster& roster) const {
   std::vector<std::size_t> slots(units_.size());
   for (std::size_t j = 0; j < roster.size() && !units_.empty(); ++j) {
     if (const std::size_t place = placeOf(roster[j].setupSlot()); place != 0) {
@@ -40,4 +40,4 @@ std::vector<std::size_t> Holders::slotsIn(const battle::Roster& roster) const {
   return slots;
 }
 
-}  // namespace atb::session
+}  // namespace atb::battle

@@ -1,0 +1,238 @@
+#include "combat/change.hpp"
+
+#include <cstdint>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include "console/integer.hpp"
+#include "console/quote.hpp"
+
+namespace atb::combat {
+
+namespace {
+
+using Outcome = Dialogue::CommandOutcome;
+using Command = Dialogue::Command;
+
+bool inSetup(Question question) {
+  return question == Question::unitCount || question == Question::unitName ||
+         question == Question::setupValue;
+}
+
+std::string slotText(std::size_t slot) { return "slot " + std::to_string(slot); }
+
+}  // namespace
+
+void ask(battle::BattleState& state, const Watch& watch, Question question,
+         std::optional<std::size_t> slot) {
+  state.question = question;
+  state.questionAbout = slot;
+  tell(watch.asking, state, question, slot);
+}
+
+Changes::Changes(Dialogue& dialogue, battle::BattleState& state, const Watch& watch)
+    : dialogue_(dialogue), state_(state), watch_(watch) {}
+
+Outcome Changes::refuse(const std::string& why) {
+  dialogue_.diagnose(why);
+  return {Command::refused, std::string()};
+}
+
+std::optional<std::size_t> Changes::unit(const std::string& word) {
+  const battle::Roster& roster = state_.roster;
+  if (const console::ParsedNumber number = console::parseWholeNumber(word);
+      number.fault == console::NumberFault::none ||
+      number.fault == console::NumberFault::outOfRange) {
+    if (number.fault == console::NumberFault::none && number.value >= 0 &&
+        static_cast<std::size_t>(number.value) < roster.size()) {
+      return static_cast<std::size_t>(number.value);
+    }
+    refuse("there is no slot " + console::escapeWord(word) + "; slots run from 0 to " +
+           std::to_string(roster.size() - 1) + ".");
+    return std::nullopt;
+  }
+  std::vector<std::size_t> named;
+  for (std::size_t j = 0; j < roster.size(); ++j) {
+    if (roster[j].nameOfUnit() == word) {
+      named.push_back(j);
+    }
+  }
+  if (named.size() == 1) {
+    return named.front();
+  }
+  if (named.empty()) {
+    refuse("no unit is named " + console::quoteWord(word) + "; name a unit or its slot number.");
+  } else {
+    std::string slots;
+    for (const std::size_t slot : named) {
+      slots += (slots.empty() ? "" : ", ") + std::to_string(slot);
+    }
+    refuse(std::to_string(named.size()) + " units are named " + console::quoteWord(word) +
+           ", in slots " + slots + "; type the slot number.");
+  }
+  return std::nullopt;
+}
+
+bool Changes::freeName(const std::string& name, std::size_t except) {
+  if (name.starts_with(':')) {
+    refuse("a name cannot begin with \":\"; " + console::quoteWord(name) + " is a command.");
+    return false;
+  }
+  const battle::Roster& roster = state_.roster;
+  for (std::size_t j = 0; j < roster.size(); ++j) {
+    if (j != except && roster[j].nameOfUnit() == name) {
+      refuse(console::escapeWord(name) + " is in slot " + std::to_string(j) +
+             "; give this one another name, such as " + console::escapeWord(name) + "2.");
+      return false;
+    }
+  }
+  return true;
+}
+
+Outcome Changes::operator()(const std::string& word) {
+  const bool remove = word == ":remove";
+  const bool add = word == ":add";
+  const bool set = word == ":set";
+  const bool rename = word == ":rename";
+  if (word == ":end") {
+    return {Command::ended, word};
+  }
+  if (!remove && !add && !set && !rename) {
+    return {Command::unknown, std::string()};
+  }
+  // Every argument is read before anything is judged, so a refused command leaves nothing of
+  // itself to be read as an answer.
+  const std::size_t wanted = remove ? 1 : 2;
+  std::vector<std::string> arguments;
+  while (arguments.size() < wanted) {
+    std::optional<std::string> argument = dialogue_.readArgument();
+    if (!argument) {
+      return {Command::refused, std::string()};
+    }
+    arguments.push_back(std::move(*argument));
+  }
+  if (inSetup(state_.question)) {
+    return refuse(word + " changes a battle once combat has begun; finish entering the units.");
+  }
+  std::string taken = word;
+  for (const std::string& argument : arguments) {
+    taken += ' ' + argument;
+  }
+  if (add) {
+    const console::ParsedNumber value = console::parseWholeNumber(arguments[1]);
+    if (value.fault != console::NumberFault::none || value.value < battle::lowestATBValue) {
+      return refuse(console::quoteWord(arguments[1]) +
+                    " is no ATB value; type a whole number from " +
+                    std::to_string(battle::lowestATBValue) + " to 2147483647, as at setup.");
+    }
+    if (!freeName(arguments[0], state_.roster.size())) {
+      return {Command::refused, std::string()};
+    }
+    return this->add(arguments[0], value.value, word + ' ' + arguments[0] + ' ' + value.taken);
+  }
+  const std::optional<std::size_t> slot = unit(arguments[0]);
+  if (!slot) {
+    return {Command::refused, std::string()};
+  }
+  // The unit is journaled by its slot, which replays to the same unit whatever the names.
+  taken = word + ' ' + std::to_string(*slot);
+  if (remove) {
+    return this->remove(*slot, std::move(taken));
+  }
+  if (set) {
+    const console::ParsedNumber countdown = console::parseWholeNumber(arguments[1]);
+    if (countdown.fault != console::NumberFault::none) {
+      return refuse(console::numberComplaint(countdown.fault, arguments[1]));
+    }
+    return this->set(*slot, countdown.value, taken + ' ' + countdown.taken);
+  }
+  if (!freeName(arguments[1], *slot)) {
+    return {Command::refused, std::string()};
+  }
+  battle::Unit& unit = state_.roster[*slot];
+  dialogue_.diagnose(console::escapeWord(unit.nameOfUnit()) + " (" + slotText(*slot) +
+                     ") is now called " + console::escapeWord(arguments[1]) + ".");
+  unit.rename(arguments[1]);
+  tell(watch_.changed, state_, state_.passPosition);
+  return {Command::changed, taken + ' ' + arguments[1]};
+}
+
+Outcome Changes::remove(std::size_t slot, std::string taken) {
+  battle::Roster& roster = state_.roster;
+  if (roster.size() == 1) {
+    return refuse("the last unit cannot leave; :end ends the battle.");
+  }
+  const battle::Unit& unit = roster[slot];
+  dialogue_.diagnose(console::escapeWord(unit.nameOfUnit()) + " (" + slotText(slot) +
+                     ") left the battle.");
+  // The last holder to leave takes the turn end's questions with it.
+  if (state_.holders.holds(unit)) {
+    state_.holders.named(unit);
+    if (state_.holders.empty()) {
+      state_.isThereAnActionSaved = false;
+    }
+  }
+  roster.erase(roster.begin() + static_cast<std::ptrdiff_t>(slot));
+  --state_.slotNumber;
+  // The pass goes on with the unit after the one it stood at: a slot before it or at it moves
+  // the position back one (from slot 0, to before the first slot).
+  if (state_.passPosition != battle::beforeFirstSlot && slot <= state_.passPosition) {
+    --state_.passPosition;
+  }
+  bool withdrawn = false;
+  if (state_.questionAbout) {
+    if (*state_.questionAbout == slot) {
+      withdrawn = true;
+      state_.questionAbout.reset();
+    } else if (*state_.questionAbout > slot) {
+      --*state_.questionAbout;
+    }
+  }
+  // A held slot is asked for only while someone holds an action.
+  withdrawn = withdrawn || (state_.question == Question::heldSlot && !state_.isThereAnActionSaved);
+  tell(watch_.changed, state_, state_.passPosition);
+  return {withdrawn ? Command::withdrawn : Command::changed, std::move(taken)};
+}
+
+Outcome Changes::add(const std::string& name, std::int32_t value, std::string taken) {
+  battle::Roster& roster = state_.roster;
+  const std::int32_t countdown = battle::defaultRoundSubtractor - value;
+  // Placed as the ordering would place it coming last: past every unit with a smaller
+  // countdown, and only the new unit moves.
+  std::size_t slot = roster.size();
+  while (slot > 0 && roster[slot - 1].unitATBVal() < countdown) {
+    --slot;
+  }
+  roster.emplace(roster.begin() + static_cast<std::ptrdiff_t>(slot), name, countdown,
+                 state_.unitsEntered++);
+  ++state_.slotNumber;
+  // Landing at or before the pass position, it waits for the next pass.
+  if (state_.passPosition != battle::beforeFirstSlot && slot <= state_.passPosition) {
+    ++state_.passPosition;
+  }
+  if (state_.questionAbout && *state_.questionAbout >= slot) {
+    ++*state_.questionAbout;
+  }
+  dialogue_.diagnose(console::escapeWord(name) + " joined in " + slotText(slot) +
+                     ", counting down from " + std::to_string(countdown) + ".");
+  tell(watch_.changed, state_, state_.passPosition);
+  return {Command::changed, std::move(taken)};
+}
+
+Outcome Changes::set(std::size_t slot, std::int32_t countdown, std::string taken) {
+  battle::Unit& unit = state_.roster[slot];
+  unit.setUnitATBVal(countdown);
+  dialogue_.diagnose(console::escapeWord(unit.nameOfUnit()) + " (" + slotText(slot) +
+                     ") counts down from " + std::to_string(countdown) + " now.");
+  tell(watch_.changed, state_, state_.passPosition);
+  // An active unit set above 0 is no longer due: its question is withdrawn.
+  const bool withdrawn =
+      state_.question == Question::takingAction && state_.questionAbout == slot && !unit.isDue();
+  if (withdrawn) {
+    state_.questionAbout.reset();
+  }
+  return {withdrawn ? Command::withdrawn : Command::changed, std::move(taken)};
+}
+
+}  // namespace atb::combat

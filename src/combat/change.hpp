@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "battle/state.hpp"
+#include "combat/dialogue.hpp"
+#include "combat/watch.hpp"
+
+namespace atb::combat {
+
+// Asks `question` about the unit in `slot`, if any: the battle's state, the dialogue's commands
+// and the watch all know what waits. Every question of the flow is asked through here.
+void ask(battle::BattleState& state, const Watch& watch, Question question,
+         std::optional<std::size_t> slot);
+
+// The commands that change a battle while it runs, typed at any question once combat has begun,
+// in every mode:
+//   :remove UNIT            the unit leaves the battle
+//   :add NAME VALUE         a unit joins, with an ATB value as at setup
+//   :set UNIT COUNTDOWN     the unit's countdown becomes COUNTDOWN
+//   :rename UNIT NAME       the unit is called NAME
+//   :end                    the battle concludes now
+// UNIT is a slot number as the last report showed it, or a name only one unit has. A change
+// keeps the pass on the unit it stood at: no unit is skipped or visited twice because of it. A
+// unit that joins is placed by the usual ordering, the units it passes not moved; it first
+// ticks in this pass when it lands after the pass position, else in the next. A removed unit's
+// question is withdrawn, and so is an active unit's whose countdown is set above 0. The last
+// unit cannot leave: :end ends a battle.
+class Changes {
+ public:
+  Changes(Dialogue& dialogue, battle::BattleState& state, const Watch& watch);
+
+  // The dialogue's command hook.
+  [[nodiscard]] Dialogue::CommandOutcome operator()(const std::string& word);
+
+ private:
+  // A unit named by a slot number or a name only one unit has; says why not otherwise.
+  [[nodiscard]] std::optional<std::size_t> unit(const std::string& word);
+  // A name no unit has, that is no command; says why not otherwise.
+  [[nodiscard]] bool freeName(const std::string& name, std::size_t except);
+  Dialogue::CommandOutcome refuse(const std::string& why);
+
+  Dialogue::CommandOutcome remove(std::size_t slot, std::string taken);
+  Dialogue::CommandOutcome add(const std::string& name, std::int32_t value, std::string taken);
+  Dialogue::CommandOutcome set(std::size_t slot, std::int32_t countdown, std::string taken);
+
+  Dialogue& dialogue_;
+  battle::BattleState& state_;
+  const Watch& watch_;
+};
+
+}  // namespace atb::combat

@@ -1,0 +1,186 @@
+// The commands that change a battle while it runs: where the pass goes on, which questions are
+// withdrawn, what the turn end still asks, and that :undo and a resume give back the very same
+// battle.
+#include <gtest/gtest.h>
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "in_memory.hpp"
+#include "session/session.hpp"
+
+namespace {
+
+using atb::testing::runInMemory;
+using atb::testing::Transcript;
+
+// The course of a battle in short: "T1" for a turn header, "Ana:0" for an active unit and its
+// countdown, "END?" for the battle-over question, "HELD?" for a held slot asked for, "DONE" when
+// the battle concluded.
+std::string course(const std::string& out) {
+  static const std::regex event(
+      "(Turn Number: (\\d+))|(([^\\n]*) ATB is (-?\\d+)\\.[^\\n]* is the active unit)|"
+      "(Is battle over\\?)|(Which unit was holding action\\?)|(Battle has concluded\\.)");
+  std::string shown;
+  for (auto it = std::sregex_iterator(out.begin(), out.end(), event); it != std::sregex_iterator();
+       ++it) {
+    const std::smatch& m = *it;
+    shown += shown.empty() ? "" : " ";
+    if (m[1].matched) {
+      shown += "T" + m[2].str();
+    } else if (m[3].matched) {
+      shown += m[4].str() + ":" + m[5].str();
+    } else if (m[6].matched) {
+      shown += "END?";
+    } else if (m[7].matched) {
+      shown += "HELD?";
+    } else {
+      shown += "DONE";
+    }
+  }
+  return shown;
+}
+
+struct ChangeCase {
+  const char* what;
+  const char* typed;
+  const char* course;
+  const char* err;  // standard error, but for "input ended"
+};
+
+// Three units due at their first tick stand in the order typed; Ana, then Bo, then Cy.
+const ChangeCase changeRules[] = {
+    // Peers' pitfall: removing a unit before the current one skips the next unit's turn. Cy is
+    // still visited, after the turn end the removal brought on.
+    {"a unit before the pass position leaves", "3 Ana 99 Bo 99 Cy 99 Yes :remove Ana Yes Yes Yes",
+     "T1 Ana:0 Bo:0 END? T2 Cy:0 DONE", "Ana (slot 0) left the battle.\n"},
+    // Peers' pitfall: deleting the unit whose turn it is starts the wrong unit's turn.
+    {"the unit whose question waits leaves", "3 Ana 99 Bo 99 Cy 99 :remove 0 Yes Yes Yes",
+     "T1 Ana:0 Bo:0 Cy:0 END? T2 DONE", "Ana (slot 0) left the battle.\n"},
+    {"a unit after the pass position leaves", "3 Ana 99 Bo 99 Cy 99 :remove Cy Yes Yes Yes",
+     "T1 Ana:0 Bo:0 END? T2 DONE", "Cy (slot 2) left the battle.\n"},
+    {"the last holder leaves: the turn end asks nothing of it",
+     "2 Ana 99 Bo 98 No No :remove Ana Yes Yes", "T1 Ana:0 Bo:0 END? T2 DONE",
+     "Ana (slot 0) left the battle.\n"},
+    {"the last holder leaves while its slot is asked for: the question is withdrawn",
+     "2 Ana 99 Bo 98 No No Yes No :remove Ana Yes Yes",
+     "T1 Ana:0 Bo:0 END? HELD? T2 Bo:0 END? T3 DONE", "Ana (slot 0) left the battle.\n"},
+    {"a removal brings the count to the units left: the turn end runs",
+     "3 Ana 99 Bo 99 Cy 99 Yes :remove Cy Yes Yes", "T1 Ana:0 Bo:0 END? T2 DONE",
+     "Cy (slot 2) left the battle.\n"},
+    {"the last unit cannot leave", "1 Ana 100 :remove Ana Yes Yes", "T1 Ana:-1 END? T2 DONE",
+     "the last unit cannot leave; :end ends the battle.\n"},
+    {"a unit joins after the pass position: it ticks in this pass",
+     "2 Ana 99 Bo 99 :add Cy 100 Yes Yes Yes Yes", "T1 Ana:0 Bo:0 Cy:-1 END? T2 DONE",
+     "Cy joined in slot 2, counting down from 0.\n"},
+    // Cy lands before Bo, whose question waits: due at its first tick, it is not ticked in this
+    // pass.
+    {"a unit joins before the pass position: it waits for the next pass",
+     "2 Ana 99 Bo 99 Yes :add Cy 99 Yes Yes Yes Yes Yes",
+     "T1 Ana:0 Bo:0 Ana:0 END? T2 Cy:0 Bo:0 DONE", "Cy joined in slot 1, counting down from 1.\n"},
+    {"the waiting unit set above 0: its question is withdrawn",
+     "2 Ana 99 Bo 98 :set Ana 5 Yes Yes Yes Yes Yes Yes", "T1 Ana:0 Bo:0 Bo:0 END? T2 DONE",
+     "Ana (slot 0) counts down from 5 now.\n"},
+    {"the waiting unit set to 0 or less: still due", "2 Ana 99 Bo 98 :set Ana -3 Yes Yes Yes",
+     "T1 Ana:0 Ana:0 END? T2 DONE", "Ana (slot 0) counts down from -3 now.\n"},
+    {"a change during the turn end's questions", "2 Ana 99 Bo 98 No No Yes No :rename 0 Ann 0 5 No",
+     "T1 Ana:0 Bo:0 END? HELD? T2 Bo:0", "Ana (slot 0) is now called Ann.\n"},
+    {"the battle ended now", "2 Ana 99 Bo 99 Yes :end", "T1 Ana:0 Bo:0 DONE", ""},
+    {"a name already on the field is refused",
+     "2 Ana 99 Bo 99 :add Bo 50 :rename Ana Bo Yes Yes Yes", "T1 Ana:0 Bo:0 END? T2 DONE",
+     "Bo is in slot 1; give this one another name, such as Bo2.\n"
+     "Bo is in slot 1; give this one another name, such as Bo2.\n"},
+    {"a unit named twice over is named by its slot",
+     "2 Ana 99 Ana2 99 :remove Ana9 :set 7 1 Yes Yes Yes", "T1 Ana:0 Ana2:0 END? T2 DONE",
+     "no unit is named \"Ana9\"; name a unit or its slot number.\n"
+     "there is no slot 7; slots run from 0 to 1.\n"},
+    {"no change during setup", "1 :remove 0 Ana 100 Yes Yes", "T1 Ana:-1 END? T2 DONE",
+     ":remove changes a battle once combat has begun; finish entering the units.\n"},
+};
+
+std::string withoutInputEnded(const std::string& err) {
+  return std::regex_replace(err, std::regex("atb-tracker: input ended[^\\n]*\\n"), "");
+}
+
+std::string prefixed(const char* lines) {
+  return std::regex_replace(std::string(lines), std::regex("([^\\n]*\\n)"), "atb-tracker: $1");
+}
+
+TEST(ChangeTest, TheRulesOfEachChange) {
+  for (const ChangeCase& c : changeRules) {
+    SCOPED_TRACE(c.what);
+    const Transcript plain = runInMemory(c.typed);
+    EXPECT_EQ(course(plain.out), c.course);
+    EXPECT_EQ(withoutInputEnded(plain.err), prefixed(c.err));
+  }
+}
+
+class JournaledChangeTest : public ::testing::Test {
+ protected:
+  void TearDown() override { std::filesystem::remove(journal); }
+
+  Transcript run(const std::string& input) const {
+    std::istringstream in(input);
+    std::ostringstream out;
+    std::ostringstream err;
+    atb::session::SessionOptions options;
+    options.journal = journal.string();
+    const int code =
+        atb::session::runSession(options, in, out, err, atb::console::Flushing::beforeWaiting);
+    return {out.str(), err.str(), code};
+  }
+  std::string journaled() const {
+    std::ifstream file(journal, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  }
+
+  std::filesystem::path journal = std::filesystem::path(::testing::TempDir()) /
+                                  ("atb-change-" + std::to_string(getpid()) + "-" +
+                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+};
+
+// Each change is journaled as one line; the journal replays to the same battle, in a resume and
+// through the plain dialogue; :undo right after the change takes it back whole, and typing it
+// again gives the same journal.
+TEST_F(JournaledChangeTest, UndoAndResumeGiveTheSameBattle) {
+  for (const ChangeCase& c : changeRules) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(journal);
+    const Transcript whole = run(c.typed);
+    const std::string words = journaled();
+    EXPECT_EQ(course(runInMemory(words).out), c.course);
+
+    // Cut after every line: a resume from there, fed the rest, ends with the same journal.
+    std::size_t lines = 0;
+    for (std::size_t at = words.find('\n'); at != std::string::npos;
+         at = words.find('\n', at + 1)) {
+      ++lines;
+      std::filesystem::remove(journal);
+      std::ofstream(journal, std::ios::binary) << words.substr(0, at + 1);
+      run(words.substr(at + 1));
+      EXPECT_EQ(journaled(), words) << "cut after line " << lines;
+    }
+
+    // :undo typed right after each change line takes back the change alone.
+    std::string typed;
+    std::istringstream lineStream(words);
+    for (std::string line; std::getline(lineStream, line);) {
+      typed += line + "\n";
+      if (line.starts_with(':') && line != ":end") {
+        typed += ":undo\n" + line + "\n";
+      }
+    }
+    std::filesystem::remove(journal);
+    run(typed);
+    EXPECT_EQ(journaled(), words) << typed;
+  }
+}
+
+}  // namespace
