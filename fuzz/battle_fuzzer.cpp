@@ -15,6 +15,9 @@
 // two bytes say before which byte of the input (past its end: never), the third whether it
 // cuts the journal short or appends to it, and by how many bytes. The session must then stop
 // with status 1, saying so, and leave the file exactly as the other program left it.
+// When nobody else touches the journal, the session runs twice more from the journal it began
+// with, on the input in one block and a byte at a time: what it shows and journals must not
+// depend on how the input arrives.
 #include <unistd.h>
 
 #include <algorithm>
@@ -177,6 +180,39 @@ class ChangedWhileWaiting : public std::streambuf {
   std::optional<std::string> left_;
 };
 
+// Hands out its text a byte at a time, with nothing more ready: as if each byte were typed
+// after the program asked for it.
+class Trickle : public std::streambuf {
+ public:
+  explicit Trickle(std::string_view text) : text_(text) {}
+
+ protected:
+  int_type underflow() override {
+    if (at_ == text_.size()) {
+      return traits_type::eof();
+    }
+    char* const at = const_cast<char*>(text_.data()) + at_++;
+    setg(at, at, at + 1);
+    return traits_type::to_int_type(*gptr());
+  }
+  std::streamsize showmanyc() override { return 0; }
+
+ private:
+  std::string_view text_;
+  std::size_t at_ = 0;
+};
+
+// The session on `journal` (none when empty) and `input`, with what the journal holds after.
+Session sessionOn(const std::string& journal, std::streambuf& input, std::string& after) {
+  std::filesystem::remove(journalPath);
+  if (!journal.empty()) {
+    std::ofstream(journalPath, std::ios::binary) << journal;
+  }
+  Session session = journaledSession(input);
+  after = slurp(journalPath);
+  return session;
+}
+
 void fuzzJournal(std::string_view bytes) {
   if (bytes.size() < 5) {
     return;
@@ -221,6 +257,14 @@ void fuzzJournal(std::string_view bytes) {
     const std::string lines = journal.substr(0, journal.rfind('\n') + 1);
     check(after.starts_with(lines));
   }
+  std::stringbuf whole(input);
+  std::string afterWhole;
+  const Session inOneBlock = sessionOn(journal, whole, afterWhole);
+  Trickle trickle(input);
+  std::string afterTrickle;
+  const Session byteByByte = sessionOn(journal, trickle, afterTrickle);
+  check(inOneBlock.out == byteByByte.out && inOneBlock.err == byteByByte.err &&
+        inOneBlock.status == byteByByte.status && afterWhole == afterTrickle);
 }
 
 }  // namespace

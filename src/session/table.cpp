@@ -142,10 +142,11 @@ Verdict Table::heldSlot(std::string& word) const {
   if (holders.empty()) {
     return Verdict::take;
   }
-  if (const console::ParsedNumber number = console::parseWholeNumber(word);
-      number.fault == console::NumberFault::outOfRange) {
+  const console::ParsedNumber number = console::parseWholeNumber(word);
+  if (number.fault == console::NumberFault::outOfRange) {
     return Verdict::take;  // the dialogue says it is no slot
-  } else if (number.fault == console::NumberFault::none) {
+  }
+  if (number.fault == console::NumberFault::none) {
     // A number means its value: -0, +0 and 00 are slot 0.
     if (number.value < 0 || static_cast<std::size_t>(number.value) >= roster.size()) {
       return Verdict::take;  // the dialogue says it is no slot

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #endif
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "in_memory.hpp"
+#include "scripted_battle.hpp"
 #include "session/session.hpp"
 
 namespace {
@@ -141,6 +143,34 @@ class JournaledChangeTest : public ::testing::Test {
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   }
 
+  // The journal now: replayed through the plain dialogue it shows `plainOut`; cut after any
+  // line and resumed with the rest, it ends as it is; with :undo and the change again after
+  // each change line, it ends as it is.
+  void expectResumesAndUndosAgree(const std::string& plainOut) {
+    const std::string words = journaled();
+    EXPECT_EQ(runInMemory(words).out, plainOut);
+    std::size_t lines = 0;
+    for (std::size_t at = words.find('\n'); at != std::string::npos;
+         at = words.find('\n', at + 1)) {
+      ++lines;
+      std::filesystem::remove(journal);
+      std::ofstream(journal, std::ios::binary) << words.substr(0, at + 1);
+      run(words.substr(at + 1));
+      EXPECT_EQ(journaled(), words) << "cut after line " << lines;
+    }
+    std::string typed;
+    std::istringstream lineStream(words);
+    for (std::string line; std::getline(lineStream, line);) {
+      typed += line + "\n";
+      if (line.starts_with(':') && line != ":end") {
+        typed += ":undo\n" + line + "\n";
+      }
+    }
+    std::filesystem::remove(journal);
+    run(typed);
+    EXPECT_EQ(journaled(), words) << typed;
+  }
+
   std::filesystem::path journal = std::filesystem::path(::testing::TempDir()) /
                                   ("atb-change-" + std::to_string(getpid()) + "-" +
                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -153,33 +183,28 @@ TEST_F(JournaledChangeTest, UndoAndResumeGiveTheSameBattle) {
   for (const ChangeCase& c : changeRules) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove(journal);
-    const Transcript whole = run(c.typed);
-    const std::string words = journaled();
-    EXPECT_EQ(course(runInMemory(words).out), c.course);
+    run(c.typed);
+    EXPECT_EQ(course(runInMemory(journaled()).out), c.course);
+    expectResumesAndUndosAgree(runInMemory(c.typed).out);
+  }
+}
 
-    // Cut after every line: a resume from there, fed the rest, ends with the same journal.
-    std::size_t lines = 0;
-    for (std::size_t at = words.find('\n'); at != std::string::npos;
-         at = words.find('\n', at + 1)) {
-      ++lines;
-      std::filesystem::remove(journal);
-      std::ofstream(journal, std::ios::binary) << words.substr(0, at + 1);
-      run(words.substr(at + 1));
-      EXPECT_EQ(journaled(), words) << "cut after line " << lines;
-    }
-
-    // :undo typed right after each change line takes back the change alone.
-    std::string typed;
-    std::istringstream lineStream(words);
-    for (std::string line; std::getline(lineStream, line);) {
-      typed += line + "\n";
-      if (line.starts_with(':') && line != ":end") {
-        typed += ":undo\n" + line + "\n";
-      }
-    }
+// Random battles with changes at random questions: the same, and the journal replays to what
+// the uninterrupted battle showed.
+TEST_F(JournaledChangeTest, RandomBattlesWithChanges) {
+  for (std::uint64_t seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    atb::bench::BattlePlan plan;
+    plan.units = 4;
+    plan.turnEnds = 5;
+    plan.seed = seed;
+    plan.declineOneIn = 3;
+    plan.changeOneIn = 3;
+    const std::string typed = atb::bench::scriptBattle(plan);
+    ASSERT_NE(typed.find("\n:"), std::string::npos) << "no change made";
     std::filesystem::remove(journal);
-    run(typed);
-    EXPECT_EQ(journaled(), words) << typed;
+    EXPECT_EQ(run(typed).status, 0);
+    expectResumesAndUndosAgree(runInMemory(typed).out);
   }
 }
 
