@@ -110,7 +110,8 @@ bool JournalFile::heldAsLeft() {
     return true;
   }
   // The last line written, read back: what :undo cuts, and what the next word follows.
-  const std::size_t lastLine = written < 2 ? 0 : words_.rfind('\n', written - 2) + 1;
+  const std::size_t before = written < 2 ? std::string::npos : words_.rfind('\n', written - 2);
+  const std::size_t lastLine = before == std::string::npos ? 0 : before + 1;
   std::array<char, 512> block{};
   for (std::size_t at = lastLine; at < written;) {
     std::size_t got = 0;

@@ -33,16 +33,17 @@ struct Line {
     if (first.size() < console::keptForQuoting) {
       first += bytes.substr(0, console::keptForQuoting - first.size());
     }
-    // memchr, not a loop over every byte: a file that is no journal can be one line of
-    // gigabytes.
+    // console::isWhiteSpace's bytes but the line end, each found with memchr rather than by a
+    // loop over every byte: a file that is no journal can be one line of gigabytes.
     for (const char space : {' ', '\t', '\r', '\v', '\f'}) {
       whiteSpace = whiteSpace || std::memchr(bytes.data(), space, bytes.size()) != nullptr;
     }
     size += bytes.size();
   }
 
-  // Whether the line is `word`, a word the battle took from it, which is always a run of its
-  // own bytes from its start: the same size and the same first bytes.
+  // Whether the line is `word`, a word the battle took while this line was all it had: a run
+  // of its bytes from its start, or, for a number with many leading zeros, shorter still. So
+  // the same size and the same first bytes make it the line.
   [[nodiscard]] bool is(std::string_view word) const {
     return size == word.size() && word.substr(0, first.size()) == first;
   }

@@ -34,9 +34,9 @@ std::size_t countLines(std::string_view text) {
 // its output thrown away, up to the last of them; what the battle prints after that word (the
 // question now waiting) is held back until the battle asks for live input, then shown.
 //
-// A journal left by an earlier session is checked by that same replay: each of its lines must
-// be exactly the word the battle takes at that point. One that is not is refused before
-// anything is read, written or changed.
+// A journal left by an earlier session is checked as it is read (checkJournal), then once more
+// by the first replay: each of its lines must be exactly what the battle takes at that point.
+// One that is not is refused before anything is read, written or changed.
 class JournaledBattle {
  public:
   JournaledBattle(const SessionOptions& options, std::istream& in, std::ostream& out,
@@ -55,7 +55,9 @@ class JournaledBattle {
   int run();
 
  private:
-  int open();
+  // Opens, locks and checks the journal, and readies its replay; false when it cannot be
+  // used, said on the error stream.
+  bool open();
   // Plays the battle once, replaying the journal first. The exit status, or nothing when :undo
   // stopped it and the battle is to be played again.
   std::optional<int> playRound();
@@ -164,26 +166,26 @@ void JournaledBattle::release() {
   errBuffer_.release();
 }
 
-int JournaledBattle::open() {
+bool JournaledBattle::open() {
   if (!journal_.open()) {
     console::writeDiagnostic(err_, journal_.problem());
-    return combat::battleNotConcluded;
+    return false;
   }
   // Checked as it is read, so that a file that is no journal is never read whole.
   const JournalCheck found = checkJournal(journal_);
   if (found.outOfMemory) {
     // The journal is not at fault, and stays as it was.
     console::writeDiagnostic(err_, "memory exhausted");
-    return combat::battleNotConcluded;
+    return false;
   }
   if (!found.fault.empty()) {
     console::writeDiagnostic(err_, journalName() + " " + found.fault);
-    return combat::battleNotConcluded;
+    return false;
   }
   if (!journal_.problem().empty() ||
       !journal_.load(found.linesEnd, found.tailSize, found.tailStart)) {
     console::writeDiagnostic(err_, journal_.problem());
-    return combat::battleNotConcluded;
+    return false;
   }
   replayed_ = found.lines;
   replaying_ = replayed_ > 0;
@@ -192,13 +194,13 @@ int JournaledBattle::open() {
     resumeNote_ = "resumed " + console::quoteWord(*options_.journal) + ": replayed " +
                   std::to_string(replayed_) + (replayed_ == 1 ? " word" : " words");
   }
-  return combat::battleConcluded;
+  return true;
 }
 
 int JournaledBattle::run() {
   try {
-    if (const int status = open(); status != combat::battleConcluded) {
-      return status;
+    if (!open()) {
+      return combat::battleNotConcluded;
     }
     while (true) {
       if (const std::optional<int> status = playRound()) {
