@@ -6,6 +6,7 @@
 
 #include "combat/dialogue.hpp"
 #include "combat/flow.hpp"
+#include "session/session.hpp"
 
 namespace atb::testing {
 
@@ -25,6 +26,18 @@ Transcript runInMemory(std::string_view input, Battle battle = &combat::runBattl
   std::ostringstream err;
   combat::Dialogue dialogue(in, out, err);
   const int status = battle(dialogue);
+  return {out.str(), err.str(), status};
+}
+
+// A whole session as `options` say, on the given input; with `oneLog`, both streams go to one
+// log, returned as `out`.
+inline Transcript runSessionInMemory(const session::SessionOptions& options, std::string_view input,
+                                     bool oneLog = false) {
+  std::istringstream in{std::string(input)};
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status =
+      session::runSession(options, in, out, oneLog ? out : err, console::Flushing::beforeWaiting);
   return {out.str(), err.str(), status};
 }
 

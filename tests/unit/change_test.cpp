@@ -129,14 +129,9 @@ class JournaledChangeTest : public ::testing::Test {
   void TearDown() override { std::filesystem::remove(journal); }
 
   Transcript run(const std::string& input) const {
-    std::istringstream in(input);
-    std::ostringstream out;
-    std::ostringstream err;
     atb::session::SessionOptions options;
     options.journal = journal.string();
-    const int code =
-        atb::session::runSession(options, in, out, err, atb::console::Flushing::beforeWaiting);
-    return {out.str(), err.str(), code};
+    return atb::testing::runSessionInMemory(options, input);
   }
   std::string journaled() const {
     std::ifstream file(journal, std::ios::binary);

@@ -41,18 +41,21 @@ class SessionTest : public ::testing::Test {
  protected:
   void TearDown() override { std::filesystem::remove(journal); }
 
+  // Both streams of a session with --status in one log, as a terminal shows them.
+  std::string logOf(const std::string& input) const {
+    atb::session::SessionOptions options;
+    options.journal = journal.string();
+    options.status = true;
+    return atb::testing::runSessionInMemory(options, input, true).out;
+  }
+
   Transcript run(const std::string& input, bool status = false,
                  const std::vector<std::string>& repeated = {}) const {
-    std::istringstream in(input);
-    std::ostringstream out;
-    std::ostringstream err;
     atb::session::SessionOptions options;
     options.journal = journal.string();
     options.status = status;
     options.repeated = repeated;
-    const int code =
-        atb::session::runSession(options, in, out, err, atb::console::Flushing::beforeWaiting);
-    return {out.str(), err.str(), code};
+    return atb::testing::runSessionInMemory(options, input);
   }
 
   std::string journaled() const { return slurp(journal); }
@@ -517,16 +520,6 @@ TEST_F(SessionTest, BeforeTheFirstPassEverySlotIsAhead) {
 // With standard output and standard error in one log, a status line comes after the report it
 // is about and before the question that follows, on resuming and after :undo as well.
 TEST_F(SessionTest, StatusLinesComeBeforeTheQuestionAfterResumingAndUndoing) {
-  const auto logOf = [this](const std::string& input) {
-    std::istringstream in(input);
-    std::ostringstream log;
-    atb::session::SessionOptions options;
-    options.journal = journal.string();
-    options.status = true;
-    static_cast<void>(
-        atb::session::runSession(options, in, log, log, atb::console::Flushing::beforeWaiting));
-    return log.str();
-  };
   const std::string status = "atb-tracker: turn 1 · actions 1 of 2 · soonest: Vex 1, Kol 1\n";
   const std::string question =
       "Vex ATB is 0.Vex is the active unit. \n\nIs Vex taking action? Yes or No? \n\n";
@@ -598,16 +591,6 @@ TEST(StatusWidthTest, TheLineFitsTheTerminal) {
 // typed in turn on one journal; the last run's log holds the opening line as often as it shows
 // the first question that way.
 TEST_F(SessionTest, AStatusLineComesBeforeTheFirstQuestion) {
-  const auto logOf = [this](const std::string& input) {
-    std::istringstream in(input);
-    std::ostringstream log;
-    atb::session::SessionOptions options;
-    options.journal = journal.string();
-    options.status = true;
-    static_cast<void>(
-        atb::session::runSession(options, in, log, log, atb::console::Flushing::beforeWaiting));
-    return log.str();
-  };
   const std::string opening = "atb-tracker: turn 1 · actions 0 of 2 · soonest: Kol 1, Vex 2\n";
   const std::string inPlace =
       "Units and ATB values entered. Beginning Combat.\n\nTurn Number: 1 Commence Action. \n\n" +
