@@ -69,8 +69,6 @@ std::optional<std::string> Dialogue::takeWord(std::size_t keep) {
     std::string word;
     input_.takeWordInto(word, keep);
     if (word.starts_with(':')) {
-      // A command is read whole, however long the word kept for an answer would be.
-      input_.takeWordInto(word);
       const AfterCommand after = command(word);
       if (after == AfterCommand::nextWord) {
         continue;
