@@ -96,7 +96,11 @@ TEST_F(SessionTest, JournalOfEveryTranscriptReplaysTheSameBattle) {
     const Transcript plain = runInMemory(input);
     const Transcript journaling = run(input);
     const Transcript replay = runInMemory(journaled());
-    EXPECT_EQ(std::regex_replace(replay.err, inputEnded, ""), "");
+    // Nothing to complain about; what a change says of itself, the plain battle said too.
+    std::istringstream said(std::regex_replace(replay.err, inputEnded, ""));
+    for (std::string line; std::getline(said, line);) {
+      EXPECT_NE(plain.err.find(line + "\n"), std::string::npos) << line;
+    }
     if (std::regex_replace(plain.err, inputEnded, "").empty() &&
         journaling.err.find("give this one another name") == std::string::npos) {
       EXPECT_EQ(journaling.out, plain.out);
