@@ -363,7 +363,9 @@ class ChangedWhileWaiting : public std::streambuf {
 // the tracker finds it is not as it left it, says what it found, and stops (status 1, even on
 // a battle that concluded), leaving the file as the other left it.
 TEST_F(SessionTest, AJournalChangedByAnotherProgramIsLeftAsTheOtherLeftIt) {
-  const auto appendJunk = [this] { std::ofstream(journal, std::ios::app) << "JUNK\n"; };
+  const auto appendJunk = [this] {
+    std::ofstream(journal, std::ios::app | std::ios::binary) << "JUNK\n";
+  };
   const auto cutShort = [this] { std::filesystem::resize_file(journal, 2); };
   const auto rewriteLast = [this] {
     std::fstream file(journal, std::ios::in | std::ios::out | std::ios::binary);
