@@ -313,6 +313,16 @@ TEST_P(FaultTest, FailsLoudlyAndLosesNothing) {
   }
 }
 
+// How many times `part` stands in `text`.
+std::size_t occurrences(std::string_view text, std::string_view part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string_view::npos;
+       at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
 // A battle whose dialogue is several times a pipe's capacity.
 std::string manyUnitsText() {
   atb::bench::BattlePlan plan;
@@ -620,11 +630,7 @@ const Row rows[] = {
      },
      1, "atb-tracker: memory exhausted\n", std::nullopt,
      [](const Result& r) {
-       std::size_t units = 0;
-       for (std::size_t at = r.out.find(" ATB until action."); at != std::string::npos;
-            at = r.out.find(" ATB until action.", at + 1)) {
-         ++units;
-       }
+       const std::size_t units = occurrences(r.out, " ATB until action.");
        EXPECT_GT(units, 1000U);
        EXPECT_TRUE(r.out.ends_with("Slot: " + std::to_string(units) +
                                    " -------  Unit Name: ATB Value: \n\n"))
@@ -827,11 +833,7 @@ const Row rows[] = {
      "2\nA\n100\nB\n99\nYes\n:undo\nYes\nYes\nNo\nYes\n:undo\nYes\nYes\nYes\n", journaled(std::nullopt),
      0, "atb-tracker: took back \"Yes\"\natb-tracker: took back \"Yes\"\n", std::nullopt,
      [](const Result& r) {
-       std::size_t asked = 0;
-       for (std::size_t at = r.out.find("Is battle over"); at != std::string::npos;
-            at = r.out.find("Is battle over", at + 1)) {
-         ++asked;
-       }
+       const std::size_t asked = occurrences(r.out, "Is battle over");
        EXPECT_EQ(asked, 2U);
        EXPECT_EQ(r.journal, "2\nA\n100\nB\n99\nYes\nYes\nNo\nYes\nYes\nYes\n");
      }},
