@@ -33,6 +33,12 @@ int main(int argc, char* argv[]) {
   if (commandLine.journal) {
     options.journal = std::string(*commandLine.journal);
   }
+  if (commandLine.view) {
+    options.view = std::string(*commandLine.view);
+  }
+  if (commandLine.events) {
+    options.events = std::string(*commandLine.events);
+  }
   options.status = commandLine.status;
   options.statusInPlace = commandLine.status && atb::cli::errorIsOutput();
   if (commandLine.status) {

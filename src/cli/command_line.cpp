@@ -129,6 +129,42 @@ std::string replayHint(const CommandLine& commandLine) {
          "; to go on with a battle journaled there: " + session::journalCommand(name, repeated);
 }
 
+// The options that name a file, each kept in its own member.
+struct FileOption {
+  std::string_view name;
+  std::optional<std::string_view> CommandLine::*file;
+};
+constexpr FileOption fileOptions[] = {
+    {"--journal", &CommandLine::journal},
+    {"--view", &CommandLine::view},
+    {"--events", &CommandLine::events},
+};
+
+// The option `word` is, in any spelling, if it names a file.
+const FileOption* fileOption(std::string_view word) {
+  if (word == "-j") {
+    return &fileOptions[0];
+  }
+  for (const FileOption& option : fileOptions) {
+    if (word == option.name ||
+        (word.starts_with(option.name) && word.substr(option.name.size()).starts_with('='))) {
+      return &option;
+    }
+  }
+  return nullptr;
+}
+
+// Two names of one file: the same words, or the same file already there. A page rewritten over
+// a journal would lose the battle.
+bool sameFile(std::string_view one, std::string_view other) {
+  if (one == other) {
+    return true;
+  }
+  const std::optional<console::FileIdentity> a = console::identityAt(std::string(one));
+  const std::optional<console::FileIdentity> b = console::identityAt(std::string(other));
+  return a && b && *a == *b;
+}
+
 // Help and version count as answered only once every byte of them is written.
 int answerWith(std::string_view text, std::ostream& out, std::ostream& err) {
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
@@ -147,6 +183,16 @@ std::vector<std::string> repeatedOptions(const CommandLine& commandLine) {
   if (commandLine.status) {
     options.emplace_back("--status");
   }
+  // A page or a stream whose name cannot be typed at a shell is left for the person to add.
+  const auto file = [&options](std::string_view option, std::optional<std::string_view> name) {
+    if (name) {
+      if (const std::string quoted = console::quoteForShell(*name); !quoted.empty()) {
+        options.push_back(std::string(option) + ' ' + quoted);
+      }
+    }
+  };
+  file("--view", commandLine.view);
+  file("--events", commandLine.events);
   return options;
 }
 
@@ -183,34 +229,50 @@ CommandLine parseCommandLine(std::span<const char* const> arguments) {
       }
     } else if (word == "--status") {
       commandLine.status = true;
-    } else if (word == "-j" || word == "--journal") {
-      // An empty name names no file: the same mistake as no name at all.
-      if (i + 1 == arguments.size() || std::string_view(arguments[i + 1]).empty()) {
+    } else if (const FileOption* option = fileOption(word)) {
+      // --journal=FILE or --journal FILE; an empty name names no file: the same mistake as no
+      // name at all.
+      const bool joined = word.starts_with(std::string(option->name) + '=');
+      if (!joined && i + 1 == arguments.size()) {
         wrong({Request::badArgument, word, true});
-        ++i;
         continue;
       }
-      const std::string_view name = arguments[++i];
-      if (commandLine.journal) {
-        secondJournal(word, name);
-      } else {
-        commandLine.journal = name;
-      }
-    } else if (word.starts_with("--journal=")) {
-      const std::string_view name = word.substr(std::string_view("--journal=").size());
+      const std::string_view name =
+          joined ? word.substr(option->name.size() + 1) : std::string_view(arguments[++i]);
       if (name.empty()) {
         wrong({Request::badArgument, word, true});
-      } else if (commandLine.journal) {
-        secondJournal(word, name);
-      } else {
-        commandLine.journal = name;
+        continue;
       }
+      std::optional<std::string_view>& given = commandLine.*(option->file);
+      if (given && option->file == &CommandLine::journal) {
+        secondJournal(word, name);
+        continue;
+      }
+      if (given) {
+        wrong({.request = Request::badArgument,
+               .badArgument = name,
+               .clash = *given,
+               .clashOption = option->name});
+        continue;
+      }
+      for (const FileOption& other : fileOptions) {
+        const std::optional<std::string_view>& taken = commandLine.*(other.file);
+        if (taken && sameFile(*taken, name)) {
+          wrong({.request = Request::badArgument,
+                 .badArgument = name,
+                 .clash = std::nullopt,
+                 .clashOption = other.name});
+        }
+      }
+      given = name;
     } else {
       wrong({Request::badArgument, word});
     }
   }
   if (mistake) {
     mistake->status = commandLine.status;
+    mistake->view = commandLine.view;
+    mistake->events = commandLine.events;
     return *mistake;
   }
   return commandLine;
@@ -226,6 +288,17 @@ int answerCommandLine(const CommandLine& commandLine, std::ostream& out, std::os
       if (commandLine.valueMissing) {
         console::writeDiagnostic(err, "option " + console::quoteWord(commandLine.badArgument) +
                                           " needs a file name; see \"atb-tracker --help\".");
+        return combat::badCommandLine;
+      }
+      if (!commandLine.clashOption.empty()) {
+        const std::string option = console::quoteWord(commandLine.clashOption);
+        console::writeDiagnostic(
+            err, commandLine.clash
+                     ? option + " given twice, " + console::quoteWord(*commandLine.clash) +
+                           " and " + console::quoteWord(commandLine.badArgument) +
+                           "; it takes one file; see \"atb-tracker --help\"."
+                     : console::quoteWord(commandLine.badArgument) + " is named by " + option +
+                           " too; give each option a file of its own.");
         return combat::badCommandLine;
       }
       if (commandLine.secondJournal) {

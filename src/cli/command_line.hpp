@@ -23,13 +23,21 @@ struct CommandLine {
   // this one.
   std::optional<std::string_view> secondJournal{};
   bool status = false;
+  // --view FILE and --events FILE: the page for a second screen and the event stream.
+  std::optional<std::string_view> view{};
+  std::optional<std::string_view> events{};
+  // For Request::badArgument: `badArgument` names a file that option `clashOption` names too,
+  // or gives that option a second file, `clash` being the first.
+  std::optional<std::string_view> clash{};
+  std::string_view clashOption{};
 };
 
 // No arguments: a battle. Any argument that is not an option below is bad, whatever else is
 // given (the first mistake is reported, with the options given anywhere for its hint);
-// otherwise the first of -h/--help and --version wins. -j/--journal take the next
-// argument as their FILE (or --journal=FILE), and a second journal option, in any spelling, is
-// bad. "--" ends the options, and since the tracker takes no operands, anything after it is bad.
+// otherwise the first of -h/--help and --version wins. -j/--journal, --view and --events take
+// the next argument as their FILE (or --journal=FILE and so on); a second of any of them, in any
+// spelling, is bad, and so are two of them naming the same file. "--" ends the options, and since
+// the tracker takes no operands, anything after it is bad.
 [[nodiscard]] CommandLine parseCommandLine(std::span<const char* const> arguments);
 
 // The options given that shape a battle at the table, as they are typed at a shell: a hint that

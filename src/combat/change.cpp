@@ -96,6 +96,9 @@ Outcome Changes::operator()(const std::string& word) {
   const bool set = word == ":set";
   const bool rename = word == ":rename";
   if (word == ":end") {
+    tell(watch_.changed, state_, state_.passPosition,
+         Change{
+             .kind = Change::Kind::ended, .slot = 0, .name = {}, .formerName = {}, .countdown = 0});
     return {Command::ended, word};
   }
   if (!remove && !add && !set && !rename) {
@@ -153,8 +156,14 @@ Outcome Changes::operator()(const std::string& word) {
   battle::Unit& unit = state_.roster[*slot];
   dialogue_.diagnose(console::escapeWord(unit.nameOfUnit()) + " (" + slotText(*slot) +
                      ") is now called " + console::escapeWord(arguments[1]) + ".");
+  const std::string former(unit.nameOfUnit());
   unit.rename(arguments[1]);
-  tell(watch_.changed, state_, state_.passPosition);
+  tell(watch_.changed, state_, state_.passPosition,
+       Change{.kind = Change::Kind::renamed,
+              .slot = *slot,
+              .name = unit.nameOfUnit(),
+              .formerName = former,
+              .countdown = unit.unitATBVal()});
   return {Command::changed, taken + ' ' + arguments[1]};
 }
 
@@ -173,6 +182,7 @@ Outcome Changes::remove(std::size_t slot, std::string taken) {
       state_.isThereAnActionSaved = false;
     }
   }
+  const std::string name(unit.nameOfUnit());
   roster.erase(roster.begin() + static_cast<std::ptrdiff_t>(slot));
   --state_.slotNumber;
   // The pass goes on with the unit after the one it stood at: a slot before it or at it moves
@@ -191,7 +201,12 @@ Outcome Changes::remove(std::size_t slot, std::string taken) {
   }
   // A held slot is asked for only while someone holds an action.
   withdrawn = withdrawn || (state_.question == Question::heldSlot && !state_.isThereAnActionSaved);
-  tell(watch_.changed, state_, state_.passPosition);
+  tell(watch_.changed, state_, state_.passPosition,
+       Change{.kind = Change::Kind::removed,
+              .slot = slot,
+              .name = name,
+              .formerName = {},
+              .countdown = 0});
   return {withdrawn ? Command::withdrawn : Command::changed, std::move(taken)};
 }
 
@@ -216,7 +231,12 @@ Outcome Changes::add(const std::string& name, std::int32_t value, std::string ta
   }
   dialogue_.diagnose(console::escapeWord(name) + " joined in " + slotText(slot) +
                      ", counting down from " + std::to_string(countdown) + ".");
-  tell(watch_.changed, state_, state_.passPosition);
+  tell(watch_.changed, state_, state_.passPosition,
+       Change{.kind = Change::Kind::added,
+              .slot = slot,
+              .name = name,
+              .formerName = {},
+              .countdown = countdown});
   return {Command::changed, std::move(taken)};
 }
 
@@ -225,7 +245,12 @@ Outcome Changes::set(std::size_t slot, std::int32_t countdown, std::string taken
   unit.setUnitATBVal(countdown);
   dialogue_.diagnose(console::escapeWord(unit.nameOfUnit()) + " (" + slotText(slot) +
                      ") counts down from " + std::to_string(countdown) + " now.");
-  tell(watch_.changed, state_, state_.passPosition);
+  tell(watch_.changed, state_, state_.passPosition,
+       Change{.kind = Change::Kind::set,
+              .slot = slot,
+              .name = unit.nameOfUnit(),
+              .formerName = {},
+              .countdown = countdown});
   // An active unit set above 0 is no longer due: its question is withdrawn.
   const bool withdrawn =
       state_.question == Question::takingAction && state_.questionAbout == slot && !unit.isDue();

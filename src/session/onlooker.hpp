@@ -7,6 +7,7 @@
 
 #include "battle/state.hpp"
 #include "combat/watch.hpp"
+#include "session/follower.hpp"
 
 namespace atb::session {
 
@@ -21,9 +22,10 @@ class Onlooker {
   using Reported =
       std::function<void(const battle::BattleState& state, std::size_t x, bool turnEnded)>;
 
-  // The watch to hand the battle; it keeps this onlooker up to date, then calls `reported`.
-  // The onlooker must outlive the battle, and watches one battle at a time.
-  [[nodiscard]] combat::Watch watch(Reported reported = {});
+  // The watch to hand the battle; it keeps this onlooker up to date, then calls `reported` and
+  // tells `follower`, when given. The onlooker and the follower must outlive the battle, and
+  // watch one battle at a time.
+  [[nodiscard]] combat::Watch watch(Reported reported = {}, Follower* follower = nullptr);
 
   // The battle's state while the battle runs; null before it and once it ended (but for
   // exhausted memory: read it only while a question waits).

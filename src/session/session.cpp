@@ -13,6 +13,9 @@
 #include "console/diagnostic.hpp"
 #include "console/input.hpp"
 #include "console/quote.hpp"
+#include "session/battle_view.hpp"
+#include "session/event_stream.hpp"
+#include "session/follower.hpp"
 #include "session/journal_file.hpp"
 #include "session/journal_format.hpp"
 #include "session/onlooker.hpp"
@@ -27,6 +30,43 @@ namespace {
 
 std::size_t countLines(std::string_view text) {
   return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// The page and the event stream the options ask for, opened; false, said on `err`, when one
+// cannot be.
+bool openFollowers(const SessionOptions& options, Followers& followers, std::ostream& err) {
+  std::string problem;
+  if (options.view) {
+    std::unique_ptr<Follower> view = openBattleView(*options.view, problem);
+    if (!view) {
+      console::writeDiagnostic(err, problem);
+      return false;
+    }
+    followers.add(std::move(view));
+  }
+  if (options.events) {
+    std::unique_ptr<Follower> events = openEventStream(*options.events, problem);
+    if (!events) {
+      console::writeDiagnostic(err, problem);
+      return false;
+    }
+    followers.add(std::move(events));
+  }
+  return true;
+}
+
+// Why a battle that did not conclude stopped, in a follower's words.
+std::string_view stopCause(combat::Ending ending, const combat::Dialogue& dialogue, bool quit) {
+  if (ending == combat::Ending::concluded) {
+    return {};
+  }
+  if (ending == combat::Ending::outOfMemory) {
+    return "memory exhausted";
+  }
+  if (quit) {
+    return "quit";
+  }
+  return dialogue.readError() != 0 ? "read error" : "input ended";
 }
 
 // A battle whose every taken word goes to a journal. The battle is a function of its words, so
@@ -89,6 +129,8 @@ class JournaledBattle {
   // What the round's battle has told; the table and the status line read it.
   Onlooker onlooker_;
   Table table_;
+  // The page and the event stream, when asked for.
+  Followers followers_;
 
   // Said once, when the first round has replayed a journal left by an earlier session.
   std::string resumeNote_;
@@ -199,7 +241,7 @@ bool JournaledBattle::open() {
 
 int JournaledBattle::run() {
   try {
-    if (!open()) {
+    if (!open() || !openFollowers(options_, followers_, err_)) {
       return combat::battleNotConcluded;
     }
     while (true) {
@@ -227,6 +269,10 @@ std::optional<int> JournaledBattle::playRound() {
   const Mode first = !replaying_ ? Mode::pass : replayed_ == 0 ? Mode::hold : Mode::discard;
   outBuffer_.restart(first);
   errBuffer_.restart(first);
+  // The followers hear nothing of a replay until it is back where the battle stands.
+  if (replaying_) {
+    followers_.replaying(!resumeNote_.empty(), replayed_);
+  }
 
   ReplayInput input(journal_.words(), std::move(carried_), *in_.rdbuf(), [this] {
     if (!checked()) {
@@ -238,11 +284,13 @@ std::optional<int> JournaledBattle::playRound() {
       console::writeDiagnostic(err_, notice);
     }
     release();
+    followers_.waiting();
     return synced;
   });
   carried_.clear();
   std::istream inStream(&input);
   combat::Dialogue dialogue(inStream, out_, errors_, flushing_);
+  followers_.setDiagnoseAll([&dialogue](std::string_view message) { dialogue.diagnose(message); });
   // The journal's words are replayed as they stand; what the person types goes by the table's
   // rules, and a word refused there is followed by the question again.
   const auto atTheTable = [this, &dialogue] {
@@ -262,6 +310,7 @@ std::optional<int> JournaledBattle::playRound() {
         check(word);
       }
       if (taken_ == replayed_ && refusal_.empty()) {
+        followers_.caughtUp();
         dialogue.flush();
         outBuffer_.setMode(Mode::hold);
         errBuffer_.setMode(Mode::hold);
@@ -269,6 +318,7 @@ std::optional<int> JournaledBattle::playRound() {
       }
     } else if (refusal_.empty()) {
       journal_.append(word);
+      followers_.taken(word);
     }
   });
 
@@ -276,13 +326,21 @@ std::optional<int> JournaledBattle::playRound() {
   onlooker_.restart();
   StatusLine status([this](std::string_view line) { console::writeDiagnostic(errors_, line); },
                     options_.statusWidth);
-  const combat::Watch watch = onlooker_.watch(
+  combat::Watch watch = onlooker_.watch(
       [this, &dialogue, &status](const battle::BattleState& now, std::size_t x, bool turnEnded) {
         if (options_.status) {
           dialogue.flush();
           status.show(now, x, turnEnded, onlooker_.holders());
         }
-      });
+      },
+      &followers_);
+  // A battle stopped for :undo is played again: its end is none to show.
+  watch.ended = [this, ended = std::move(watch.ended)](const battle::BattleState& now) {
+    if (table_.stop() == Table::Stop::undo) {
+      followers_.hush();
+    }
+    ended(now);
+  };
   combat::Ending ending = combat::playBattle(dialogue, watch);
 
   if (checking_ && ending == combat::Ending::outOfMemory) {
@@ -304,6 +362,9 @@ std::optional<int> JournaledBattle::playRound() {
     if (tookBack || journal_.problem().empty()) {
       console::writeDiagnostic(err_, tookBack ? "took back " + console::quoteWord(dropped)
                                               : std::string("nothing to take back"));
+      if (tookBack) {
+        followers_.undone(dropped);
+      }
       replayed_ = countLines(journal_.words());
       replaying_ = true;
       return std::nullopt;
@@ -322,8 +383,14 @@ std::optional<int> JournaledBattle::playRound() {
                                        " has concluded; to start another, name a new file: " +
                                        journalCommand("NEW-FILE", options_.repeated));
   }
-  return dialogue.finish(
+  followers_.stopped(ending, !journal_.problem().empty()
+                                 ? std::string_view("journal error")
+                                 : stopCause(ending, dialogue, table_.stop() == Table::Stop::quit));
+  const int exitStatus = dialogue.finish(
       ending, journal_.problem().empty() ? leaving(dialogue, ending) : journal_.problem());
+  followers_.setDiagnoseAll(
+      [this](std::string_view message) { console::writeDiagnostic(err_, message); });
+  return exitStatus;
 }
 
 std::string JournaledBattle::leaving(const combat::Dialogue& dialogue,
@@ -351,10 +418,27 @@ std::string JournaledBattle::leaving(const combat::Dialogue& dialogue,
 int runSession(const SessionOptions& options, std::istream& in, std::ostream& out,
                std::ostream& err, console::Flushing flushing) {
   if (!options.journal) {
-    combat::Dialogue dialogue(in, out, err, flushing);
-    if (!options.status) {
+    Followers followers;
+    if (!openFollowers(options, followers, err)) {
+      return combat::battleNotConcluded;
+    }
+    // Followers deliver whenever the program is about to wait for more input.
+    const std::string none;
+    std::optional<ReplayInput> input;
+    std::optional<std::istream> inStream;
+    if (!followers.empty()) {
+      input.emplace(none, std::string(), *in.rdbuf(), [&followers] {
+        followers.waiting();
+        return true;
+      });
+      inStream.emplace(&*input);
+    }
+    combat::Dialogue dialogue(inStream ? *inStream : in, out, err, flushing);
+    if (!options.status && followers.empty()) {
       return combat::runBattle(dialogue);
     }
+    followers.setDiagnoseAll([&dialogue](std::string_view message) { dialogue.diagnose(message); });
+    dialogue.onAccepted([&followers](std::string_view word) { followers.taken(word); });
     const bool inPlace = options.statusInPlace;
     StatusLine status(
         [&dialogue, inPlace](std::string_view line) {
@@ -366,11 +450,18 @@ int runSession(const SessionOptions& options, std::istream& in, std::ostream& ou
         },
         options.statusWidth);
     Onlooker onlooker;
+    const bool showStatus = options.status;
     const combat::Watch watch = onlooker.watch(
-        [&status, &onlooker](const battle::BattleState& now, std::size_t x, bool turnEnded) {
-          status.show(now, x, turnEnded, onlooker.holders());
-        });
-    return dialogue.finish(combat::playBattle(dialogue, watch));
+        [&status, &onlooker, showStatus](const battle::BattleState& now, std::size_t x,
+                                         bool turnEnded) {
+          if (showStatus) {
+            status.show(now, x, turnEnded, onlooker.holders());
+          }
+        },
+        &followers);
+    const combat::Ending ending = combat::playBattle(dialogue, watch);
+    followers.stopped(ending, stopCause(ending, dialogue, false));
+    return dialogue.finish(ending);
   }
   JournaledBattle battle(options, in, out, err, flushing);
   return battle.run();

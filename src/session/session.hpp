@@ -26,6 +26,11 @@ struct SessionOptions {
   // The width of the terminal that shows the status lines, in characters, asked before each
   // line: they are made to fit it. Empty, or 0, when the error stream is no terminal.
   std::function<std::size_t()> statusWidth;
+  // Keep an HTML page showing the battle for a second screen in this file, rewritten whole each
+  // time the program is about to wait for input and when it stops.
+  std::optional<std::string> view;
+  // Append the battle's events to this file as JSON Lines, at the same times.
+  std::optional<std::string> events;
   // The options that shape a battle at the table, as typed on the command line and ready for a
   // shell (--status): a hint that names a command to go on with a battle repeats them.
   std::vector<std::string> repeated;

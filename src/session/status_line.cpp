@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "battle/due_order.hpp"
 #include "battle/holders.hpp"
 #include "combat/dialogue.hpp"
 #include "console/diagnostic.hpp"
@@ -21,48 +22,12 @@ constexpr std::size_t soonestShown = 3;
 constexpr std::string_view soonestLabel = " · soonest: ";
 constexpr std::string_view holdingLabel = " · holding an action: ";
 
-// Which pass, counted from the current one, the unit at slot j comes due in when no answer
-// changes anything, with the pass going on after position x: a countdown of v needs v ticks
-// (at least one), and a slot at or before x is next visited in the next pass. Before the first
-// slot, every slot is still ahead.
-std::int64_t duePass(const battle::Unit& unit, std::size_t j, std::size_t x) {
-  const std::int64_t ticks = std::max<std::int64_t>(unit.unitATBVal(), 1);
-  const bool ahead = x == battle::beforeFirstSlot || j > x;
-  return ticks - 1 + (ahead ? 0 : 1);
-}
-
 // Characters in UTF-8 text: every byte but a continuation byte begins one. What a name shows is
 // its escaped form, which escapes any byte that is not part of a character.
 std::size_t charactersIn(std::string_view text) {
   return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char byte) {
     return (static_cast<unsigned char>(byte) & 0xC0U) != 0x80U;
   }));
-}
-
-// The slots of the units in the order they will be announced, by the pass they come due in,
-// then by slot: the first few of them, in `slots`. One pass over the roster, however many units.
-std::size_t soonestSlots(const battle::BattleState& state, std::size_t x,
-                         std::array<std::size_t, soonestShown>& slots) {
-  // A unit's place in that order as one number: the pass it comes due in, then its slot.
-  std::array<std::uint64_t, soonestShown> soonest{};
-  std::size_t shown = 0;
-  const auto consider = [&soonest, &shown](std::uint64_t due) {
-    if (shown == soonestShown && due >= soonest[shown - 1]) {
-      return;
-    }
-    std::size_t at = shown == soonestShown ? shown - 1 : shown++;
-    for (; at > 0 && due < soonest[at - 1]; --at) {
-      soonest[at] = soonest[at - 1];
-    }
-    soonest[at] = due;
-  };
-  for (std::size_t j = 0; j < state.roster.size(); ++j) {
-    consider((static_cast<std::uint64_t>(duePass(state.roster[j], j, x)) << 32U) | j);
-  }
-  for (std::size_t i = 0; i < shown; ++i) {
-    slots[i] = soonest[i] & 0xFFFFFFFFU;
-  }
-  return shown;
 }
 
 // Where a part of the line ends, in bytes and in characters from the line's start.
@@ -195,7 +160,7 @@ void fittedLine(const battle::BattleState& state, std::span<const std::size_t> s
 void StatusLine::show(const battle::BattleState& state, std::size_t x, bool turnEnded,
                       const battle::Holders& holders) {
   std::array<std::size_t, soonestShown> slots{};
-  const std::size_t shown = soonestSlots(state, x, slots);
+  const std::size_t shown = battle::soonestSlots(state, x, slots);
   const std::span<const std::size_t> soonest(slots.data(), shown);
   std::vector<std::size_t> held;
   if (!holders.empty()) {

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "battle/state.hpp"
+
+namespace atb::battle {
+
+// Which pass, counted from the current one, the unit at slot j comes due in when no answer
+// changes anything, with the pass going on after position x: a countdown of v needs v ticks
+// (at least one), and a slot at or before x is next visited in the next pass. Before the first
+// slot, every slot is still ahead.
+[[nodiscard]] std::int64_t duePass(const Unit& unit, std::size_t j, std::size_t x);
+
+// The slots of the units in the order they will be announced, by the pass they come due in,
+// then by slot: the first `slots.size()` of them, written to `slots`; returns how many. One pass
+// over the roster, however many units, so a watcher can show the next few of a large battle
+// after every report.
+std::size_t soonestSlots(const BattleState& state, std::size_t x, std::span<std::size_t> slots);
+
+}  // namespace atb::battle

@@ -1,0 +1,11 @@
+#include "session/battle_view.hpp"
+
+namespace atb::session {
+
+// Placeholder until the follower is written: the option is refused.
+std::unique_ptr<Follower> openBattleView(const std::string& path, std::string& problem) {
+  problem = "not built yet: " + path;
+  return nullptr;
+}
+
+}  // namespace atb::session

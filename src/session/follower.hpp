@@ -1,0 +1,124 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "battle/state.hpp"
+#include "combat/ending.hpp"
+#include "combat/watch.hpp"
+
+namespace atb::session {
+
+// Shows the battle to someone other than the person typing: a page on a second screen, an
+// event stream for other programs. A follower hears what the battle's watch tells, every word
+// the battle takes, and when the program is about to wait for input or stops: that is when it
+// delivers what it has, so a piped battle costs a write per block of input, not per report.
+//
+// Each member has the meaning of the Watch member of the same name; a follower overrides those
+// it needs.
+class Follower {
+ public:
+  using Diagnose = std::function<void(std::string_view message)>;
+
+  Follower() = default;
+  Follower(const Follower&) = delete;
+  Follower& operator=(const Follower&) = delete;
+  virtual ~Follower() = default;
+
+  virtual void setUp(const battle::BattleState& /*state*/) {}
+  virtual void asking(const battle::BattleState& /*state*/, combat::Question /*question*/,
+                      std::optional<std::size_t> /*slot*/) {}
+  // The battle took `word` for the question last asked: an answer, a name, a number as
+  // taken, or a command that changed the battle as journaled (":remove 3").
+  virtual void taken(std::string_view /*word*/) {}
+  // A readings report was printed; `turnEnded` for a turn end's report of the new turn.
+  virtual void reported(const battle::BattleState& /*state*/, std::size_t /*x*/,
+                        bool /*turnEnded*/) {}
+  virtual void actionKept(const battle::BattleState& /*state*/, std::size_t /*x*/) {}
+  virtual void holderNamed(const battle::BattleState& /*state*/, std::size_t /*x*/) {}
+  virtual void changed(const battle::BattleState& /*state*/, std::size_t /*x*/,
+                       const combat::Change& /*change*/) {}
+  // The battle's last word: its state goes away after this.
+  virtual void ended(const battle::BattleState& /*state*/) {}
+
+  // :undo took back `word`; the battle is played again without it, unheard until it is back
+  // where it stands (restored).
+  virtual void undone(std::string_view /*word*/) {}
+  // A replay brought the battle back to where it stands, the pass at position x, with `words`
+  // words replayed: the journal of an earlier session when `resumed`, else after :undo.
+  virtual void restored(const battle::BattleState& /*state*/, std::size_t /*x*/, bool /*resumed*/,
+                        std::size_t /*words*/) {}
+  // The program is about to wait for input: deliver what is pending.
+  virtual void waiting() {}
+  // The program stops: concluded, or stopped for `why` ("input ended", "quit", "read error",
+  // "memory exhausted"). Deliver everything.
+  virtual void stopped(combat::Ending /*ending*/, std::string_view /*why*/) {}
+
+  // Where a follower says what went wrong with its own file; set by the session.
+  void setDiagnose(Diagnose diagnose) { diagnose_ = std::move(diagnose); }
+
+ protected:
+  void diagnose(std::string_view message) const {
+    if (diagnose_) {
+      diagnose_(message);
+    }
+  }
+
+ private:
+  Diagnose diagnose_;
+};
+
+// Every follower of a battle, told as one. While a journal is replayed they hear nothing: the
+// battle is only catching up. Once it is back where it stands, at the first question asked
+// after the last replayed word (or at its end), each is told `restored`, then hears as before.
+class Followers final : public Follower {
+ public:
+  void add(std::unique_ptr<Follower> follower) { all_.push_back(std::move(follower)); }
+  [[nodiscard]] bool empty() const { return all_.empty(); }
+
+  // A replay of `words` words begins; `resumed` when they are an earlier session's journal.
+  void replaying(bool resumed, std::size_t words);
+  // The replay's last word was taken (or there was none to take).
+  void caughtUp() { caughtUp_ = true; }
+  // The battle stops for :undo: its end is no end to tell, and nothing is heard until the
+  // next replay catches up.
+  void hush() {
+    replaying_ = true;
+    caughtUp_ = false;
+  }
+
+  void setUp(const battle::BattleState& state) override;
+  void asking(const battle::BattleState& state, combat::Question question,
+              std::optional<std::size_t> slot) override;
+  void taken(std::string_view word) override;
+  void reported(const battle::BattleState& state, std::size_t x, bool turnEnded) override;
+  void actionKept(const battle::BattleState& state, std::size_t x) override;
+  void holderNamed(const battle::BattleState& state, std::size_t x) override;
+  void changed(const battle::BattleState& state, std::size_t x,
+               const combat::Change& change) override;
+  void ended(const battle::BattleState& state) override;
+  void undone(std::string_view word) override;
+  void waiting() override;
+  void stopped(combat::Ending ending, std::string_view why) override;
+
+  void setDiagnoseAll(const Diagnose& diagnose);
+
+ private:
+  // Whether followers hear the battle now; the first time after a replay, they are told it
+  // is restored.
+  bool live(const battle::BattleState& state);
+
+  std::vector<std::unique_ptr<Follower>> all_;
+  bool replaying_ = false;
+  bool caughtUp_ = false;
+  bool resumed_ = false;
+  std::size_t words_ = 0;
+};
+
+}  // namespace atb::session
