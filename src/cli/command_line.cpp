@@ -17,7 +17,8 @@ namespace atb::cli {
 
 namespace {
 
-constexpr std::string_view helpText = R"(Usage: atb-tracker [-j FILE] [--status]
+constexpr std::string_view helpText =
+    R"(Usage: atb-tracker [-j FILE] [--status] [--view FILE] [--events FILE]
        atb-tracker --help | --version
 
 Keeps the turn order of a battle by ATB countdowns. Type in the units on the field;
@@ -93,6 +94,11 @@ Options:
                       next units to be announced (those due in the same pass in
                       slot order) and those holding an action, with their slots;
                       at a terminal, shortened to fit its width
+  --view FILE         keep an HTML page in FILE for a second screen: the turn,
+                      the unit asked about, the next units and those holding an
+                      action; open it in a browser and it refreshes itself
+  --events FILE       append the battle's events to FILE (a file or a FIFO) as
+                      JSON Lines, one object a line, for other programs
   -h, --help          show this help and exit
   --version           show the version and exit
   --                  end of options; the tracker takes no other arguments

@@ -88,6 +88,57 @@ TEST(CommandLineTest, StatusIsKeptForTheHintWhateverTheMistake) {
   }
 }
 
+// The page and the event stream each take one file of their own: a page rewritten over a
+// journal, or events appended to a page, would ruin both. Each row: the arguments, then the
+// complaint, or nothing when they make a battle; a battle's hint repeats both options.
+TEST(CommandLineTest, ViewAndEventsTakeOneFileEachAndNoneAnotherOptionNames) {
+  const struct {
+    std::vector<const char*> arguments;
+    std::string_view complaint;
+    std::vector<std::string> repeated{};
+  } cases[] = {
+      {{"--view", "v.html", "--events=e.jsonl", "-j", "b.atb"},
+       "",
+       {"--view v.html", "--events e.jsonl"}},
+      {{"--events", "my events", "--status"}, "", {"--status", "--events 'my events'"}},
+      {{"--view"}, "option \"--view\" needs a file name"},
+      {{"--events="}, "option \"--events=\" needs a file name"},
+      {{"--view", "a", "--view=b"}, "\"--view\" given twice, \"a\" and \"b\"; it takes one file"},
+      {{"--events", "a", "--events", "a"}, "\"--events\" given twice, \"a\" and \"a\""},
+      {{"-j", "x", "--view", "x"}, "\"x\" is named by \"--journal\" too"},
+      {{"--view", "x", "--journal=x"}, "\"x\" is named by \"--view\" too"},
+      {{"--events", "x", "--view", "x"}, "\"x\" is named by \"--events\" too"},
+      {{"--view", "./x", "--events", "x"}, ""},  // no file yet: two names, two files
+  };
+  for (const auto& c : cases) {
+    const atb::cli::CommandLine commandLine = atb::cli::parseCommandLine(c.arguments);
+    std::ostringstream out;
+    std::ostringstream err;
+    if (c.complaint.empty()) {
+      EXPECT_EQ(commandLine.request, Request::battle) << c.arguments[1];
+      if (!c.repeated.empty()) {
+        EXPECT_EQ(atb::cli::repeatedOptions(commandLine), c.repeated);
+      }
+      continue;
+    }
+    EXPECT_EQ(answerCommandLine(commandLine, out, err), atb::combat::badCommandLine);
+    EXPECT_NE(err.str().find(c.complaint), std::string::npos) << err.str();
+  }
+}
+
+TEST(CommandLineTest, TwoNamesOfAFileThatIsThereAreOneFile) {
+  const std::string name = "command_line_test_same_file.atb";
+  std::ofstream(name, std::ios::binary) << "2\n";
+  const std::string other = "./" + name;
+  const char* const arguments[] = {"-j", name.c_str(), "--view", other.c_str()};
+  std::ostringstream out;
+  std::ostringstream err;
+  EXPECT_EQ(answerCommandLine(atb::cli::parseCommandLine(arguments), out, err),
+            atb::combat::badCommandLine);
+  EXPECT_NE(err.str().find("is named by \"--journal\" too"), std::string::npos) << err.str();
+  std::remove(name.c_str());
+}
+
 TEST(CommandLineTest, HelpAndVersionGoToStandardOutputAndBadArgumentsToStandardError) {
   std::ostringstream out;
   std::ostringstream err;
@@ -96,7 +147,8 @@ TEST(CommandLineTest, HelpAndVersionGoToStandardOutputAndBadArgumentsToStandardE
 
   out.str("");
   EXPECT_EQ(answerCommandLine({Request::help, ""}, out, err), 0);
-  EXPECT_TRUE(std::string_view(out.str()).starts_with("Usage: atb-tracker [-j FILE] [--status]\n"));
+  EXPECT_TRUE(std::string_view(out.str()).starts_with(
+      "Usage: atb-tracker [-j FILE] [--status] [--view FILE] [--events FILE]\n"));
   EXPECT_EQ(err.str(), "");
 
   out.str("");
