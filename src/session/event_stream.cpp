@@ -1,11 +1,457 @@
 #include "session/event_stream.hpp"
 
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "battle/due_order.hpp"
+#include "combat/dialogue.hpp"
+#include "console/descriptor.hpp"
+#include "console/output.hpp"
+#include "console/quote.hpp"
+
 namespace atb::session {
 
-// Placeholder until the follower is written: the option is refused.
+namespace {
+
+using battle::BattleState;
+using battle::Question;
+
+// How many of the next units a report lists, and how many holders at most: a report of a large
+// roster stays a short line.
+constexpr std::size_t soonestListed = 5;
+constexpr std::size_t holdersListed = 10;
+// Pending lines are written once they pass this, whether or not the program waits yet.
+constexpr std::size_t deliverAt = std::size_t{64} << 10;
+
+std::string_view questionWord(Question question) {
+  switch (question) {
+    case Question::unitCount:
+      return "unitCount";
+    case Question::unitName:
+      return "unitName";
+    case Question::setupValue:
+      return "setupValue";
+    case Question::takingAction:
+      return "takingAction";
+    case Question::savedActionUsed:
+      return "savedActionUsed";
+    case Question::newestValue:
+      return "newestValue";
+    case Question::battleOver:
+      return "battleOver";
+    case Question::heldSlot:
+      return "heldSlot";
+    case Question::heldValue:
+      return "heldValue";
+    case Question::anotherHeld:
+      return "anotherHeld";
+  }
+  return "unknown";
+}
+
+std::string_view changeWord(combat::Change::Kind kind) {
+  switch (kind) {
+    case combat::Change::Kind::removed:
+      return "removed";
+    case combat::Change::Kind::added:
+      return "added";
+    case combat::Change::Kind::set:
+      return "set";
+    case combat::Change::Kind::renamed:
+      return "renamed";
+    case combat::Change::Kind::ended:
+      return "ended";
+  }
+  return "unknown";
+}
+
+bool inSetup(Question question) {
+  return question == Question::unitCount || question == Question::unitName ||
+         question == Question::setupValue;
+}
+
+// The text as a JSON string, quotes included. Bytes that are not UTF-8 become U+FFFD: a name
+// is whatever was typed, and every line must still parse.
+void appendString(std::string& to, std::string_view text) {
+  to += nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+class EventStream final : public Follower {
+ public:
+  EventStream(std::string path, int descriptor) : path_(std::move(path)), descriptor_(descriptor) {
+    begin("format");
+    key("version");
+    buffer_ += '1';
+    end();
+  }
+  EventStream(const EventStream&) = delete;
+  EventStream& operator=(const EventStream&) = delete;
+  ~EventStream() override {
+    // Normally delivered when the program stopped; this is for a run cut short.
+    if (!failed_ && !buffer_.empty()) {
+      static_cast<void>(console::writeAllToPipe(descriptor_, buffer_.data(), buffer_.size()));
+    }
+    console::closeDescriptor(descriptor_);
+  }
+
+  void setUp(const BattleState& state) override {
+    guarded([&] {
+      state_ = &state;
+      begin("began");
+      key("units");
+      buffer_ += '[';
+      for (std::size_t j = 0; j < state.roster.size(); ++j) {
+        const battle::Unit& unit = state.roster[j];
+        buffer_ += j == 0 ? "{\"slot\":" : ",{\"slot\":";
+        console::appendNumber(buffer_, j);
+        buffer_ += ",\"name\":";
+        // Every unit once: caching would only hold a large roster's names twice.
+        appendString(buffer_, unit.nameOfUnit());
+        buffer_ += ",\"countdown\":";
+        console::appendNumber(buffer_, unit.unitATBVal());
+        buffer_ += '}';
+      }
+      buffer_ += ']';
+      end();
+    });
+  }
+
+  void asking(const BattleState& state, Question question,
+              std::optional<std::size_t> slot) override {
+    guarded([&] {
+      state_ = &state;
+      question_ = question;
+      turn_ = state.turnNumber;
+      begin("asked");
+      key("question");
+      appendWord(questionWord(question));
+      key("turn");
+      console::appendNumber(buffer_, state.turnNumber);
+      aboutUnit(state, question, slot);
+      end();
+    });
+  }
+
+  void taken(std::string_view word) override {
+    // A command that changed the battle is told by the change itself.
+    if (word.starts_with(':') || state_ == nullptr) {
+      return;
+    }
+    guarded([&] {
+      begin("answer");
+      key("question");
+      appendWord(questionWord(question_));
+      key("word");
+      appendString(buffer_, word);
+      end();
+      // What the answer does to the unit asked about, before the battle goes on with it.
+      const std::optional<std::size_t> slot = state_->questionAbout;
+      if (!slot || *slot >= state_->roster.size()) {
+        return;
+      }
+      if (question_ == Question::takingAction && combat::isYes(word)) {
+        action("taken", *slot);
+      } else if (question_ == Question::takingAction && combat::isNo(word)) {
+        action("saved", *slot);
+      } else if (question_ == Question::savedActionUsed && combat::isYes(word)) {
+        action("usedNow", *slot);
+      }
+    });
+  }
+
+  void reported(const BattleState& state, std::size_t x, bool turnEnded) override {
+    guarded([&] {
+      turn_ = state.turnNumber;
+      if (turnEnded) {
+        begin("turnEnd");
+        key("turn");
+        console::appendNumber(buffer_, state.turnNumber);
+        key("battleOver");
+        appendString(buffer_, state.battleOver);
+        end();
+      }
+      begin("report");
+      standing(state, x);
+      end();
+    });
+  }
+
+  void actionKept(const BattleState& state, std::size_t x) override {
+    guarded([&] { action("kept", x, &state); });
+  }
+
+  void holderNamed(const BattleState& state, std::size_t x) override {
+    // With the newest value it was given.
+    guarded([&] { action("settled", x, &state, state.roster[x].unitATBVal()); });
+  }
+
+  void changed(const BattleState& state, std::size_t /*x*/, const combat::Change& change) override {
+    guarded([&] {
+      using Kind = combat::Change::Kind;
+      begin("change");
+      key("kind");
+      appendWord(changeWord(change.kind));
+      if (change.kind != Kind::ended) {
+        key("slot");
+        console::appendNumber(buffer_, change.slot);
+        key("name");
+        appendString(buffer_, change.name);
+      }
+      if (change.kind == Kind::renamed) {
+        key("formerName");
+        appendString(buffer_, change.formerName);
+        if (change.slot < state.roster.size()) {
+          forget(state.roster[change.slot]);
+        }
+      }
+      if (change.kind == Kind::added || change.kind == Kind::set || change.kind == Kind::renamed) {
+        key("countdown");
+        console::appendNumber(buffer_, change.countdown);
+      }
+      end();
+    });
+  }
+
+  void ended(const BattleState& state) override {
+    turn_ = state.turnNumber;
+    state_ = nullptr;
+  }
+
+  void undone(std::string_view word) override {
+    guarded([&] {
+      state_ = nullptr;
+      begin("undone");
+      key("word");
+      appendString(buffer_, word);
+      end();
+    });
+  }
+
+  void restored(const BattleState& state, std::size_t x, bool resumed, std::size_t words) override {
+    guarded([&] {
+      // A replay may have renamed units otherwise than the names kept here.
+      names_.clear();
+      state_ = &state;
+      turn_ = state.turnNumber;
+      // The question it stands at; when it still waits from before the replay, no asked comes.
+      question_ = state.question;
+      begin("restored");
+      key("cause");
+      appendWord(resumed ? "resume" : "undo");
+      key("words");
+      console::appendNumber(buffer_, words);
+      key("question");
+      appendWord(questionWord(state.question));
+      aboutUnit(state, state.question, state.questionAbout);
+      standing(state, x);
+      end();
+    });
+  }
+
+  void waiting() override { deliver(); }
+
+  void stopped(combat::Ending ending, std::string_view why) override {
+    guarded([&] {
+      if (ending == combat::Ending::concluded) {
+        begin("concluded");
+      } else {
+        begin("stopped");
+        key("reason");
+        appendString(buffer_, why);
+      }
+      key("turn");
+      console::appendNumber(buffer_, turn_);
+      end();
+    });
+    deliver();
+  }
+
+ private:
+  // Runs one event's making. Memory that runs out here ends the stream, not the battle.
+  template <typename Make>
+  void guarded(Make make) {
+    if (failed_) {
+      return;
+    }
+    try {
+      make();
+    } catch (const std::bad_alloc&) {
+      buffer_.clear();
+      buffer_.shrink_to_fit();
+      giveUp("memory exhausted; no more events are written");
+    }
+  }
+
+  void giveUp(const std::string& why) {
+    failed_ = true;
+    diagnose("events " + console::quoteWord(path_) + ": " + why);
+  }
+
+  void begin(std::string_view type) {
+    buffer_ += "{\"seq\":";
+    console::appendNumber(buffer_, ++seq_);
+    buffer_ += ",\"type\":\"";
+    buffer_ += type;
+    buffer_ += '"';
+  }
+  void key(std::string_view name) {
+    buffer_ += ",\"";
+    buffer_ += name;
+    buffer_ += "\":";
+  }
+  // A word of the format's own: plain ASCII, nothing to escape.
+  void appendWord(std::string_view word) {
+    buffer_ += '"';
+    buffer_ += word;
+    buffer_ += '"';
+  }
+  void end() {
+    buffer_ += "}\n";
+    if (buffer_.size() >= deliverAt) {
+      deliver();
+    }
+  }
+
+  // The unit's name as a JSON string, made once per name.
+  const std::string& nameOf(const battle::Unit& unit) {
+    const auto s = static_cast<std::size_t>(unit.setupSlot());
+    if (s >= names_.size()) {
+      names_.resize(s + 1);
+    }
+    if (names_[s].empty()) {
+      appendString(names_[s], unit.nameOfUnit());
+    }
+    return names_[s];
+  }
+  void forget(const battle::Unit& unit) {
+    const auto s = static_cast<std::size_t>(unit.setupSlot());
+    if (s < names_.size()) {
+      names_[s].clear();
+    }
+  }
+
+  // The slot a question is about, and the unit's name once it is on the field.
+  void aboutUnit(const BattleState& state, Question question, std::optional<std::size_t> slot) {
+    if (!slot) {
+      return;
+    }
+    key("slot");
+    console::appendNumber(buffer_, *slot);
+    if (!inSetup(question) && *slot < state.roster.size()) {
+      key("name");
+      buffer_ += nameOf(state.roster[*slot]);
+    }
+  }
+
+  void unitAt(const BattleState& state, std::size_t slot, bool countdown) {
+    buffer_ += "{\"slot\":";
+    console::appendNumber(buffer_, slot);
+    buffer_ += ",\"name\":";
+    buffer_ += nameOf(state.roster[slot]);
+    if (countdown) {
+      buffer_ += ",\"countdown\":";
+      console::appendNumber(buffer_, state.roster[slot].unitATBVal());
+    }
+    buffer_ += '}';
+  }
+
+  // What the unit at `slot` did with its action.
+  void action(std::string_view what, std::size_t slot, const BattleState* state = nullptr,
+              std::optional<std::int32_t> countdown = std::nullopt) {
+    const BattleState& now = state != nullptr ? *state : *state_;
+    begin("action");
+    key("what");
+    appendWord(what);
+    key("slot");
+    console::appendNumber(buffer_, slot);
+    key("name");
+    buffer_ += nameOf(now.roster[slot]);
+    if (countdown) {
+      key("countdown");
+      console::appendNumber(buffer_, *countdown);
+    }
+    end();
+  }
+
+  // Where the battle stands, the pass going on after position x: what a report tells.
+  void standing(const BattleState& state, std::size_t x) {
+    key("turn");
+    console::appendNumber(buffer_, state.turnNumber);
+    key("actions");
+    console::appendNumber(buffer_, state.opportunityCount);
+    key("units");
+    console::appendNumber(buffer_, state.roster.size());
+    key("soonest");
+    std::array<std::size_t, soonestListed> soonest{};
+    const std::size_t found = battle::soonestSlots(state, x, soonest);
+    buffer_ += '[';
+    for (std::size_t i = 0; i < found; ++i) {
+      if (i > 0) {
+        buffer_ += ',';
+      }
+      unitAt(state, soonest[i], true);
+    }
+    buffer_ += ']';
+    key("holders");
+    buffer_ += '[';
+    std::size_t holders = 0;
+    if (!state.holders.empty()) {
+      const std::vector<std::size_t> slots = state.holders.slotsIn(state.roster);
+      holders = slots.size();
+      for (std::size_t i = 0; i < holders && i < holdersListed; ++i) {
+        if (i > 0) {
+          buffer_ += ',';
+        }
+        unitAt(state, slots[i], false);
+      }
+    }
+    buffer_ += ']';
+    key("holderCount");
+    console::appendNumber(buffer_, holders);
+  }
+
+  void deliver() {
+    if (failed_ || buffer_.empty()) {
+      return;
+    }
+    const int error = console::writeAllToPipe(descriptor_, buffer_.data(), buffer_.size());
+    buffer_.clear();
+    if (error != 0) {
+      buffer_.shrink_to_fit();
+      giveUp(std::string("cannot write: ") + std::strerror(error) + "; no more events are written");
+    }
+  }
+
+  std::string path_;
+  int descriptor_;
+  std::string buffer_;
+  std::uint64_t seq_ = 0;
+  bool failed_ = false;
+  // The battle as last heard, until it ends; the question last asked.
+  const BattleState* state_ = nullptr;
+  Question question_ = Question::unitCount;
+  std::int64_t turn_ = 1;
+  // Each unit's name as a JSON string, by the slot it was given at setup (or joining).
+  std::vector<std::string> names_;
+};
+
+}  // namespace
+
 std::unique_ptr<Follower> openEventStream(const std::string& path, std::string& problem) {
-  problem = "not built yet: " + path;
-  return nullptr;
+  int descriptor = -1;
+  if (const int error = console::openToAdd(path, descriptor); error != 0) {
+    problem = "events " + console::quoteWord(path) + ": cannot open: " + std::strerror(error);
+    return nullptr;
+  }
+  return std::make_unique<EventStream>(path, descriptor);
 }
 
 }  // namespace atb::session
