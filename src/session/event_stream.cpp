@@ -1,5 +1,6 @@
 #include "session/event_stream.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -73,6 +74,10 @@ std::string_view changeWord(combat::Change::Kind kind) {
   return "unknown";
 }
 
+bool enteringUnit(Question question) {
+  return question == Question::unitName || question == Question::setupValue;
+}
+
 bool inSetup(Question question) {
   return question == Question::unitCount || question == Question::unitName ||
          question == Question::setupValue;
@@ -81,12 +86,21 @@ bool inSetup(Question question) {
 // The text as a JSON string, quotes included. Bytes that are not UTF-8 become U+FFFD: a name
 // is whatever was typed, and every line must still parse.
 void appendString(std::string& to, std::string_view text) {
+  // Most words are printable ASCII with nothing to escape: those are copied as they are.
+  if (std::all_of(text.begin(), text.end(),
+                  [](char c) { return c >= ' ' && c <= '~' && c != '"' && c != '\\'; })) {
+    to += '"';
+    to += text;
+    to += '"';
+    return;
+  }
   to += nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 class EventStream final : public Follower {
  public:
   EventStream(std::string path, int descriptor) : path_(std::move(path)), descriptor_(descriptor) {
+    buffer_.reserve(deliverAt + deliverAt / 4);
     begin("format");
     key("version");
     buffer_ += '1';
@@ -118,6 +132,10 @@ class EventStream final : public Follower {
         buffer_ += ",\"countdown\":";
         console::appendNumber(buffer_, unit.unitATBVal());
         buffer_ += '}';
+        // A large roster's line goes out in pieces, so that memory stays bounded.
+        if (buffer_.size() >= deliverAt) {
+          deliver();
+        }
       }
       buffer_ += ']';
       end();
@@ -130,6 +148,11 @@ class EventStream final : public Follower {
       state_ = &state;
       question_ = question;
       turn_ = state.turnNumber;
+      // The units entered at setup are told all at once when the battle begins: a roster of
+      // thousands would otherwise be four lines a unit.
+      if (enteringUnit(question)) {
+        return;
+      }
       begin("asked");
       key("question");
       appendWord(questionWord(question));
@@ -142,7 +165,7 @@ class EventStream final : public Follower {
 
   void taken(std::string_view word) override {
     // A command that changed the battle is told by the change itself.
-    if (word.starts_with(':') || state_ == nullptr) {
+    if (word.starts_with(':') || state_ == nullptr || enteringUnit(question_)) {
       return;
     }
     guarded([&] {

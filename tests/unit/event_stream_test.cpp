@@ -82,8 +82,7 @@ struct Shown {
   enum class Kind { question, report, header, continuing };
   Kind kind = Kind::question;
   std::string question;
-  std::string name;  // for the questions that name their unit
-  std::optional<std::int64_t> slot;
+  std::string name;       // for the questions that name their unit
   std::int64_t turn = 0;  // a header's
   std::vector<std::pair<std::string, std::int64_t>> rows;
 };
@@ -103,11 +102,8 @@ std::vector<Shown> dialogueOf(const std::string& out) {
     Shown item;
     if (text.starts_with("How many")) {
       item.question = "unitCount";
-    } else if (match->length(1) > 0) {
-      item.question = "unitName";
-      item.slot = std::stoll(match->str(1));
-    } else if (text.starts_with("ATB Value")) {
-      item.question = "setupValue";
+    } else if (match->length(1) > 0 || text.starts_with("ATB Value")) {
+      continue;  // each unit entered: the events tell them all at once, as the battle begins
     } else if (match->length(2) > 0) {
       item.question = "takingAction";
       item.name = match->str(2);
@@ -252,9 +248,6 @@ void expectEventsFollow(const std::vector<json>& events, const std::string& out)
       if (!shown->name.empty()) {
         EXPECT_EQ(event.at("name"), shown->name);
       }
-      if (shown->slot) {
-        EXPECT_EQ(event.at("slot"), *shown->slot);
-      }
       dialogue.take();
     } else if (type == "report") {
       ASSERT_NE(shown, nullptr) << "a report, and none shown";
@@ -289,10 +282,15 @@ std::vector<std::string> keptAnswers(const std::vector<std::vector<json>>& runs)
   return kept;
 }
 
-std::vector<std::string> withoutCommands(const std::vector<std::string>& lines) {
+// The words typed that the events tell as answers: the unit count, then every word after
+// setup but the commands.
+std::vector<std::string> answersIn(const std::vector<std::string>& lines, std::size_t setupWords) {
   std::vector<std::string> answers;
-  std::copy_if(lines.begin(), lines.end(), std::back_inserter(answers),
-               [](const std::string& line) { return !line.starts_with(':'); });
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if ((i == 0 || i >= setupWords) && !lines[i].starts_with(':')) {
+      answers.push_back(lines[i]);
+    }
+  }
   return answers;
 }
 
@@ -354,8 +352,13 @@ TEST_F(EventStreamTest, EventsFollowTheDialogue) {
       return line.starts_with(':');
     })) << "no change made";
     std::mt19937 random(static_cast<std::uint32_t>(c.seed));
+    // Words of setup are told by `began` alone, not as answers: the words taken back come after.
+    const std::size_t setupWords = 1 + 2 * static_cast<std::size_t>(plan.units);
     for (std::size_t u = 0; u < c.undos; ++u) {
-      const std::size_t at = random() % lines.size();
+      std::size_t at = 0;
+      do {
+        at = setupWords + random() % (lines.size() - setupWords);
+      } while (lines[at] == ":undo");
       lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at) + 1, {":undo", lines[at]});
     }
     const std::size_t split = c.resumed ? lines.size() / 2 + random() % (lines.size() / 3) : 0;
@@ -408,9 +411,9 @@ TEST_F(EventStreamTest, EventsFollowTheDialogue) {
     EXPECT_EQ(undone, c.undos);
     const std::vector<std::string> kept = keptAnswers(runs);
     if (c.journaled) {
-      EXPECT_EQ(kept, withoutCommands(linesOf(slurp(journal))));
+      EXPECT_EQ(kept, answersIn(linesOf(slurp(journal)), setupWords));
     } else {
-      EXPECT_EQ(kept, withoutCommands(lines));
+      EXPECT_EQ(kept, answersIn(lines, setupWords));
     }
   }
 }
@@ -497,9 +500,6 @@ TEST_F(EventStreamTest, EveryNameReadsBackFromValidJson) {
       if (event.contains("name")) {
         named.push_back(event.at("name"));
       }
-      if (event.value("question", "") == "unitName" && event.contains("word")) {
-        named.push_back(event.at("word"));
-      }
       for (const char* list : {"units", "soonest"}) {
         if (event.contains(list) && event.at(list).is_array()) {
           for (const json& unit : event.at(list)) {
@@ -508,8 +508,8 @@ TEST_F(EventStreamTest, EveryNameReadsBackFromValidJson) {
         }
       }
     }
-    // The answer, began, asked, the action taken, its report and the turn end's.
-    ASSERT_EQ(named.size(), 6U);
+    // Began, asked, the action taken, its report and the turn end's.
+    ASSERT_EQ(named.size(), 5U);
     for (const json& name : named) {
       EXPECT_EQ(name, c.reads);
     }
