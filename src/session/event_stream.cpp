@@ -97,13 +97,68 @@ void appendString(std::string& to, std::string_view text) {
   to += nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+// Lines waiting to be written, made piece by piece. Room is made before each piece of a line
+// for the most it can take, and for the most the fixed rest of the line can take (lineRoom);
+// what goes in after that is copied without a check.
+class Pending {
+ public:
+  // The most a line can take besides its names, its escaped words and its lists' items.
+  static constexpr std::size_t lineRoom = 1024;
+
+  void room(std::size_t most) {
+    if (capacity_ - size_ < most + lineRoom) {
+      grow(most + lineRoom);
+    }
+  }
+  Pending& operator+=(char c) {
+    data_[size_++] = c;
+    return *this;
+  }
+  Pending& operator+=(std::string_view text) {
+    std::memcpy(data_.get() + size_, text.data(), text.size());
+    size_ += text.size();
+    return *this;
+  }
+  template <typename Integer>
+  void number(Integer value) {
+    size_ = static_cast<std::size_t>(console::putNumber(data_.get() + size_, value) - data_.get());
+  }
+
+  [[nodiscard]] const char* data() const { return data_.get(); }
+  [[nodiscard]] std::size_t size() const { return size_; }
+  [[nodiscard]] bool empty() const { return size_ == 0; }
+  void clear() { size_ = 0; }
+  void release() {
+    data_.reset();
+    size_ = 0;
+    capacity_ = 0;
+  }
+
+ private:
+  void grow(std::size_t most) {
+    const std::size_t capacity = std::max(capacity_ * 2, size_ + most);
+    auto data = std::make_unique_for_overwrite<char[]>(capacity);
+    if (size_ > 0) {
+      std::memcpy(data.get(), data_.get(), size_);
+    }
+    data_ = std::move(data);
+    capacity_ = capacity;
+  }
+
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
 class EventStream final : public Follower {
  public:
   EventStream(std::string path, int descriptor) : path_(std::move(path)), descriptor_(descriptor) {
-    buffer_.reserve(deliverAt + deliverAt / 4);
+    const std::optional<console::FileIdentity> identity = console::identityOf(descriptor_);
+    regular_ = identity && identity->regular;
+    buffer_.room(deliverAt);
     begin("format");
     key("version");
-    buffer_ += '1';
+    buffer_.number(1);
     end();
   }
   EventStream(const EventStream&) = delete;
@@ -111,7 +166,7 @@ class EventStream final : public Follower {
   ~EventStream() override {
     // Normally delivered when the program stopped; this is for a run cut short.
     if (!failed_ && !buffer_.empty()) {
-      static_cast<void>(console::writeAllToPipe(descriptor_, buffer_.data(), buffer_.size()));
+      static_cast<void>(write());
     }
     console::closeDescriptor(descriptor_);
   }
@@ -124,13 +179,14 @@ class EventStream final : public Follower {
       buffer_ += '[';
       for (std::size_t j = 0; j < state.roster.size(); ++j) {
         const battle::Unit& unit = state.roster[j];
+        buffer_.room(0);
         buffer_ += j == 0 ? "{\"slot\":" : ",{\"slot\":";
-        console::appendNumber(buffer_, j);
+        buffer_.number(j);
         buffer_ += ",\"name\":";
         // Every unit once: caching would only hold a large roster's names twice.
-        appendString(buffer_, unit.nameOfUnit());
+        string(unit.nameOfUnit());
         buffer_ += ",\"countdown\":";
-        console::appendNumber(buffer_, unit.unitATBVal());
+        buffer_.number(unit.unitATBVal());
         buffer_ += '}';
         // A large roster's line goes out in pieces, so that memory stays bounded.
         if (buffer_.size() >= deliverAt) {
@@ -157,7 +213,7 @@ class EventStream final : public Follower {
       key("question");
       appendWord(questionWord(question));
       key("turn");
-      console::appendNumber(buffer_, state.turnNumber);
+      buffer_.number(state.turnNumber);
       aboutUnit(state, question, slot);
       end();
     });
@@ -173,7 +229,7 @@ class EventStream final : public Follower {
       key("question");
       appendWord(questionWord(question_));
       key("word");
-      appendString(buffer_, word);
+      string(word);
       end();
       // What the answer does to the unit asked about, before the battle goes on with it.
       const std::optional<std::size_t> slot = state_->questionAbout;
@@ -196,9 +252,9 @@ class EventStream final : public Follower {
       if (turnEnded) {
         begin("turnEnd");
         key("turn");
-        console::appendNumber(buffer_, state.turnNumber);
+        buffer_.number(state.turnNumber);
         key("battleOver");
-        appendString(buffer_, state.battleOver);
+        string(state.battleOver);
         end();
       }
       begin("report");
@@ -224,20 +280,20 @@ class EventStream final : public Follower {
       appendWord(changeWord(change.kind));
       if (change.kind != Kind::ended) {
         key("slot");
-        console::appendNumber(buffer_, change.slot);
+        buffer_.number(change.slot);
         key("name");
-        appendString(buffer_, change.name);
+        string(change.name);
       }
       if (change.kind == Kind::renamed) {
         key("formerName");
-        appendString(buffer_, change.formerName);
+        string(change.formerName);
         if (change.slot < state.roster.size()) {
           forget(state.roster[change.slot]);
         }
       }
       if (change.kind == Kind::added || change.kind == Kind::set || change.kind == Kind::renamed) {
         key("countdown");
-        console::appendNumber(buffer_, change.countdown);
+        buffer_.number(change.countdown);
       }
       end();
     });
@@ -253,7 +309,7 @@ class EventStream final : public Follower {
       state_ = nullptr;
       begin("undone");
       key("word");
-      appendString(buffer_, word);
+      string(word);
       end();
     });
   }
@@ -270,7 +326,7 @@ class EventStream final : public Follower {
       key("cause");
       appendWord(resumed ? "resume" : "undo");
       key("words");
-      console::appendNumber(buffer_, words);
+      buffer_.number(words);
       key("question");
       appendWord(questionWord(state.question));
       aboutUnit(state, state.question, state.questionAbout);
@@ -288,10 +344,10 @@ class EventStream final : public Follower {
       } else {
         begin("stopped");
         key("reason");
-        appendString(buffer_, why);
+        string(why);
       }
       key("turn");
-      console::appendNumber(buffer_, turn_);
+      buffer_.number(turn_);
       end();
     });
     deliver();
@@ -307,8 +363,7 @@ class EventStream final : public Follower {
     try {
       make();
     } catch (const std::bad_alloc&) {
-      buffer_.clear();
-      buffer_.shrink_to_fit();
+      buffer_.release();
       giveUp("memory exhausted; no more events are written");
     }
   }
@@ -319,8 +374,9 @@ class EventStream final : public Follower {
   }
 
   void begin(std::string_view type) {
+    buffer_.room(0);
     buffer_ += "{\"seq\":";
-    console::appendNumber(buffer_, ++seq_);
+    buffer_.number(++seq_);
     buffer_ += ",\"type\":\"";
     buffer_ += type;
     buffer_ += '"';
@@ -354,6 +410,19 @@ class EventStream final : public Follower {
     }
     return names_[s];
   }
+  void name(const battle::Unit& unit) {
+    const std::string& text = nameOf(unit);
+    buffer_.room(text.size());
+    buffer_ += text;
+  }
+  // Any text, as a JSON string.
+  void string(std::string_view text) {
+    scratch_.clear();
+    appendString(scratch_, text);
+    buffer_.room(scratch_.size());
+    buffer_ += scratch_;
+  }
+
   void forget(const battle::Unit& unit) {
     const auto s = static_cast<std::size_t>(unit.setupSlot());
     if (s < names_.size()) {
@@ -367,21 +436,22 @@ class EventStream final : public Follower {
       return;
     }
     key("slot");
-    console::appendNumber(buffer_, *slot);
+    buffer_.number(*slot);
     if (!inSetup(question) && *slot < state.roster.size()) {
       key("name");
-      buffer_ += nameOf(state.roster[*slot]);
+      name(state.roster[*slot]);
     }
   }
 
   void unitAt(const BattleState& state, std::size_t slot, bool countdown) {
+    buffer_.room(0);
     buffer_ += "{\"slot\":";
-    console::appendNumber(buffer_, slot);
+    buffer_.number(slot);
     buffer_ += ",\"name\":";
-    buffer_ += nameOf(state.roster[slot]);
+    name(state.roster[slot]);
     if (countdown) {
       buffer_ += ",\"countdown\":";
-      console::appendNumber(buffer_, state.roster[slot].unitATBVal());
+      buffer_.number(state.roster[slot].unitATBVal());
     }
     buffer_ += '}';
   }
@@ -394,12 +464,12 @@ class EventStream final : public Follower {
     key("what");
     appendWord(what);
     key("slot");
-    console::appendNumber(buffer_, slot);
+    buffer_.number(slot);
     key("name");
-    buffer_ += nameOf(now.roster[slot]);
+    name(now.roster[slot]);
     if (countdown) {
       key("countdown");
-      console::appendNumber(buffer_, *countdown);
+      buffer_.number(*countdown);
     }
     end();
   }
@@ -407,11 +477,11 @@ class EventStream final : public Follower {
   // Where the battle stands, the pass going on after position x: what a report tells.
   void standing(const BattleState& state, std::size_t x) {
     key("turn");
-    console::appendNumber(buffer_, state.turnNumber);
+    buffer_.number(state.turnNumber);
     key("actions");
-    console::appendNumber(buffer_, state.opportunityCount);
+    buffer_.number(state.opportunityCount);
     key("units");
-    console::appendNumber(buffer_, state.roster.size());
+    buffer_.number(state.roster.size());
     key("soonest");
     std::array<std::size_t, soonestListed> soonest{};
     const std::size_t found = battle::soonestSlots(state, x, soonest);
@@ -438,24 +508,33 @@ class EventStream final : public Follower {
     }
     buffer_ += ']';
     key("holderCount");
-    console::appendNumber(buffer_, holders);
+    buffer_.number(holders);
+  }
+
+  // A regular file raises no signal, and needs no guard against one.
+  int write() {
+    return regular_ ? console::writeAll(descriptor_, buffer_.data(), buffer_.size())
+                    : console::writeAllToPipe(descriptor_, buffer_.data(), buffer_.size());
   }
 
   void deliver() {
     if (failed_ || buffer_.empty()) {
       return;
     }
-    const int error = console::writeAllToPipe(descriptor_, buffer_.data(), buffer_.size());
+    const int error = write();
     buffer_.clear();
     if (error != 0) {
-      buffer_.shrink_to_fit();
+      buffer_.release();
       giveUp(std::string("cannot write: ") + std::strerror(error) + "; no more events are written");
     }
   }
 
   std::string path_;
   int descriptor_;
-  std::string buffer_;
+  bool regular_ = false;
+  Pending buffer_;
+  // A word being escaped.
+  std::string scratch_;
   std::uint64_t seq_ = 0;
   bool failed_ = false;
   // The battle as last heard, until it ends; the question last asked.
