@@ -516,6 +516,37 @@ TEST_F(EventStreamTest, EveryNameReadsBackFromValidJson) {
   }
 }
 
+// A roster whose began line is far longer than what is held back before it is written: the
+// line goes out in pieces and still reads back whole, every unit in its slot.
+TEST_F(EventStreamTest, ALargeRosterBeginsInOneLine) {
+  constexpr int units = 4000;
+  std::string input = std::to_string(units) + "\n";
+  for (int i = 0; i < units; ++i) {
+    input += "Unit" + std::to_string(i) + std::string(20, i % 2 == 0 ? 'x' : '\xff') + " " +
+             std::to_string(i % 90) + "\n";
+  }
+  EXPECT_EQ(run(input, false).status, 1);
+  const std::vector<std::vector<json>> runs = runsIn(events);
+  ASSERT_EQ(runs.size(), 1U);
+  ASSERT_EQ(runs[0].size(),
+            6U);  // format, the unit count asked and answered, began, asked, stopped
+  const json& began = runs[0][3];
+  ASSERT_EQ(began.at("type"), "began");
+  ASSERT_EQ(began.at("units").size(), static_cast<std::size_t>(units));
+  std::string replaced;
+  for (int i = 0; i < 20; ++i) {
+    replaced += "\xef\xbf\xbd";
+  }
+  for (std::size_t slot = 0; slot < began.at("units").size(); ++slot) {
+    const json& unit = began.at("units")[slot];
+    // The roster is not ordered until the first report: slots are as typed.
+    EXPECT_EQ(unit.at("slot"), slot);
+    EXPECT_EQ(unit.at("name"),
+              "Unit" + std::to_string(slot) + (slot % 2 == 0 ? std::string(20, 'x') : replaced));
+    EXPECT_EQ(unit.at("countdown"), 100 - static_cast<int>(slot % 90));
+  }
+}
+
 // The events follow the battle without changing it: the dialogue is the same byte for byte.
 TEST_F(EventStreamTest, TheDialogueIsTheSameWithEvents) {
   atb::bench::BattlePlan plan;
