@@ -43,6 +43,14 @@ struct FileIdentity {
 // Writes every byte, waiting with poll while a non-blocking descriptor is full.
 [[nodiscard]] int writeAll(int descriptor, const char* text, std::size_t size);
 
+// A file only ever added to at its end and never read, made when nothing is at the path (a
+// symbolic link that points nowhere is ENOENT, as below). Opened for writing alone, so a FIFO
+// waits here for its reader.
+[[nodiscard]] int openToAdd(const std::string& path, int& descriptor);
+// writeAll, for a pipe whose reader may have gone: that is EPIPE, never a signal that ends the
+// program.
+[[nodiscard]] int writeAllToPipe(int descriptor, const char* text, std::size_t size);
+
 // A file to read and append to, never on descriptors 0 to 2 even when they are closed (what is
 // written to the standard streams would land in it). `created` says whether it was made here,
 // where nothing was; a symbolic link that points nowhere is ENOENT, never followed to create

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -7,6 +8,7 @@
 
 #include <array>
 #include <cerrno>
+#include <ctime>
 #include <filesystem>
 
 #include "console/block.hpp"
@@ -114,6 +116,43 @@ int writeAll(int descriptor, const char* text, std::size_t size) {
     }
   }
   return 0;
+}
+
+int writeAllToPipe(int descriptor, const char* text, std::size_t size) {
+  // SIGPIPE is held back for the write; one it raised is taken before it is let through again.
+  // One that was pending already is someone else's, and left alone.
+  sigset_t pipeSignal;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  sigset_t pending;
+  sigemptyset(&pending);
+  const bool pendingBefore = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+  sigset_t before;
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
+  const int error = writeAll(descriptor, text, size);
+  if (error == EPIPE && !pendingBefore) {
+    const timespec now{};
+    while (sigtimedwait(&pipeSignal, nullptr, &now) < 0 && errno == EINTR) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return error;
+}
+
+int openToAdd(const std::string& path, int& descriptor) {
+  constexpr int adding = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY;
+  // As openForAppending: made only where nothing is, never through a link to nowhere.
+  for (int tries = 0; tries < 2; ++tries) {
+    descriptor = aboveStandardStreams(::open(path.c_str(), adding));
+    if (descriptor >= 0 || errno != ENOENT) {
+      return descriptor >= 0 ? 0 : errno;
+    }
+    descriptor = aboveStandardStreams(::open(path.c_str(), adding | O_CREAT | O_EXCL, 0644));
+    if (descriptor >= 0 || errno != EEXIST) {
+      return descriptor >= 0 ? 0 : errno;
+    }
+  }
+  return ENOENT;
 }
 
 int openExisting(const std::string& path, int& descriptor) {

@@ -368,6 +368,21 @@ int writeAll(int descriptor, const char* text, std::size_t size) {
   return 0;
 }
 
+int writeAllToPipe(int descriptor, const char* text, std::size_t size) {
+  // No signal here: a pipe whose reader left fails the write.
+  return writeAll(descriptor, text, size);
+}
+
+int openToAdd(const std::string& path, int& descriptor) {
+  const HANDLE handle = openPath(path, GENERIC_WRITE, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL);
+  if (handle == INVALID_HANDLE_VALUE) {
+    descriptor = -1;
+    return lastError();
+  }
+  descriptor = descriptorFor(handle);
+  return 0;
+}
+
 int openExisting(const std::string& path, int& descriptor) {
   return openJournal(path, OPEN_EXISTING, descriptor);
 }

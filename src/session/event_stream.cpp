@@ -1,11 +1,559 @@
 #include "session/event_stream.hpp"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "battle/due_order.hpp"
+#include "combat/dialogue.hpp"
+#include "console/descriptor.hpp"
+#include "console/output.hpp"
+#include "console/quote.hpp"
+
 namespace atb::session {
 
-// Placeholder until the follower is written: the option is refused.
+namespace {
+
+using battle::BattleState;
+using battle::Question;
+
+// How many of the next units a report lists, and how many holders at most: a report of a large
+// roster stays a short line.
+constexpr std::size_t soonestListed = 5;
+constexpr std::size_t holdersListed = 10;
+// Pending lines are written once they pass this, whether or not the program waits yet.
+constexpr std::size_t deliverAt = std::size_t{64} << 10;
+
+std::string_view questionWord(Question question) {
+  switch (question) {
+    case Question::unitCount:
+      return "unitCount";
+    case Question::unitName:
+      return "unitName";
+    case Question::setupValue:
+      return "setupValue";
+    case Question::takingAction:
+      return "takingAction";
+    case Question::savedActionUsed:
+      return "savedActionUsed";
+    case Question::newestValue:
+      return "newestValue";
+    case Question::battleOver:
+      return "battleOver";
+    case Question::heldSlot:
+      return "heldSlot";
+    case Question::heldValue:
+      return "heldValue";
+    case Question::anotherHeld:
+      return "anotherHeld";
+  }
+  return "unknown";
+}
+
+std::string_view changeWord(combat::Change::Kind kind) {
+  switch (kind) {
+    case combat::Change::Kind::removed:
+      return "removed";
+    case combat::Change::Kind::added:
+      return "added";
+    case combat::Change::Kind::set:
+      return "set";
+    case combat::Change::Kind::renamed:
+      return "renamed";
+    case combat::Change::Kind::ended:
+      return "ended";
+  }
+  return "unknown";
+}
+
+bool enteringUnit(Question question) {
+  return question == Question::unitName || question == Question::setupValue;
+}
+
+bool inSetup(Question question) {
+  return question == Question::unitCount || question == Question::unitName ||
+         question == Question::setupValue;
+}
+
+// The text as a JSON string, quotes included. Bytes that are not UTF-8 become U+FFFD: a name
+// is whatever was typed, and every line must still parse.
+void appendString(std::string& to, std::string_view text) {
+  // Most words are printable ASCII with nothing to escape: those are copied as they are.
+  if (std::all_of(text.begin(), text.end(),
+                  [](char c) { return c >= ' ' && c <= '~' && c != '"' && c != '\\'; })) {
+    to += '"';
+    to += text;
+    to += '"';
+    return;
+  }
+  to += nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// Lines waiting to be written, made piece by piece. Room is made before each piece of a line
+// for the most it can take, and for the most the fixed rest of the line can take (lineRoom);
+// what goes in after that is copied without a check.
+class Pending {
+ public:
+  // The most a line can take besides its names, its escaped words and its lists' items.
+  static constexpr std::size_t lineRoom = 1024;
+
+  void room(std::size_t most) {
+    if (capacity_ - size_ < most + lineRoom) {
+      grow(most + lineRoom);
+    }
+  }
+  Pending& operator+=(char c) {
+    data_[size_++] = c;
+    return *this;
+  }
+  Pending& operator+=(std::string_view text) {
+    std::memcpy(data_.get() + size_, text.data(), text.size());
+    size_ += text.size();
+    return *this;
+  }
+  template <typename Integer>
+  void number(Integer value) {
+    size_ = static_cast<std::size_t>(console::putNumber(data_.get() + size_, value) - data_.get());
+  }
+
+  [[nodiscard]] const char* data() const { return data_.get(); }
+  [[nodiscard]] std::size_t size() const { return size_; }
+  [[nodiscard]] bool empty() const { return size_ == 0; }
+  void clear() { size_ = 0; }
+  void release() {
+    data_.reset();
+    size_ = 0;
+    capacity_ = 0;
+  }
+
+ private:
+  void grow(std::size_t most) {
+    const std::size_t capacity = std::max(capacity_ * 2, size_ + most);
+    auto data = std::make_unique_for_overwrite<char[]>(capacity);
+    if (size_ > 0) {
+      std::memcpy(data.get(), data_.get(), size_);
+    }
+    data_ = std::move(data);
+    capacity_ = capacity;
+  }
+
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
+class EventStream final : public Follower {
+ public:
+  EventStream(std::string path, int descriptor) : path_(std::move(path)), descriptor_(descriptor) {
+    const std::optional<console::FileIdentity> identity = console::identityOf(descriptor_);
+    regular_ = identity && identity->regular;
+    buffer_.room(deliverAt);
+    begin("format");
+    key("version");
+    buffer_.number(1);
+    end();
+  }
+  EventStream(const EventStream&) = delete;
+  EventStream& operator=(const EventStream&) = delete;
+  ~EventStream() override {
+    // Normally delivered when the program stopped; this is for a run cut short.
+    if (!failed_ && !buffer_.empty()) {
+      static_cast<void>(write());
+    }
+    console::closeDescriptor(descriptor_);
+  }
+
+  void setUp(const BattleState& state) override {
+    guarded([&] {
+      state_ = &state;
+      begin("began");
+      key("units");
+      buffer_ += '[';
+      for (std::size_t j = 0; j < state.roster.size(); ++j) {
+        const battle::Unit& unit = state.roster[j];
+        buffer_.room(0);
+        buffer_ += j == 0 ? "{\"slot\":" : ",{\"slot\":";
+        buffer_.number(j);
+        buffer_ += ",\"name\":";
+        // Every unit once: caching would only hold a large roster's names twice.
+        string(unit.nameOfUnit());
+        buffer_ += ",\"countdown\":";
+        buffer_.number(unit.unitATBVal());
+        buffer_ += '}';
+        // A large roster's line goes out in pieces, so that memory stays bounded.
+        if (buffer_.size() >= deliverAt) {
+          deliver();
+        }
+      }
+      buffer_ += ']';
+      end();
+    });
+  }
+
+  void asking(const BattleState& state, Question question,
+              std::optional<std::size_t> slot) override {
+    guarded([&] {
+      state_ = &state;
+      question_ = question;
+      turn_ = state.turnNumber;
+      // The units entered at setup are told all at once when the battle begins: a roster of
+      // thousands would otherwise be four lines a unit.
+      if (enteringUnit(question)) {
+        return;
+      }
+      begin("asked");
+      key("question");
+      appendWord(questionWord(question));
+      key("turn");
+      buffer_.number(state.turnNumber);
+      aboutUnit(state, question, slot);
+      end();
+    });
+  }
+
+  void taken(std::string_view word) override {
+    // A command that changed the battle is told by the change itself.
+    if (word.starts_with(':') || state_ == nullptr || enteringUnit(question_)) {
+      return;
+    }
+    guarded([&] {
+      begin("answer");
+      key("question");
+      appendWord(questionWord(question_));
+      key("word");
+      string(word);
+      end();
+      // What the answer does to the unit asked about, before the battle goes on with it.
+      const std::optional<std::size_t> slot = state_->questionAbout;
+      if (!slot || *slot >= state_->roster.size()) {
+        return;
+      }
+      if (question_ == Question::takingAction && combat::isYes(word)) {
+        action("taken", *slot);
+      } else if (question_ == Question::takingAction && combat::isNo(word)) {
+        action("saved", *slot);
+      } else if (question_ == Question::savedActionUsed && combat::isYes(word)) {
+        action("usedNow", *slot);
+      }
+    });
+  }
+
+  void reported(const BattleState& state, std::size_t x, bool turnEnded) override {
+    guarded([&] {
+      turn_ = state.turnNumber;
+      if (turnEnded) {
+        begin("turnEnd");
+        key("turn");
+        buffer_.number(state.turnNumber);
+        key("battleOver");
+        string(state.battleOver);
+        end();
+      }
+      begin("report");
+      standing(state, x);
+      end();
+    });
+  }
+
+  void actionKept(const BattleState& state, std::size_t x) override {
+    guarded([&] { action("kept", x, &state); });
+  }
+
+  void holderNamed(const BattleState& state, std::size_t x) override {
+    // With the newest value it was given.
+    guarded([&] { action("settled", x, &state, state.roster[x].unitATBVal()); });
+  }
+
+  void changed(const BattleState& state, std::size_t /*x*/, const combat::Change& change) override {
+    guarded([&] {
+      using Kind = combat::Change::Kind;
+      begin("change");
+      key("kind");
+      appendWord(changeWord(change.kind));
+      if (change.kind != Kind::ended) {
+        key("slot");
+        buffer_.number(change.slot);
+        key("name");
+        string(change.name);
+      }
+      if (change.kind == Kind::renamed) {
+        key("formerName");
+        string(change.formerName);
+        if (change.slot < state.roster.size()) {
+          forget(state.roster[change.slot]);
+        }
+      }
+      if (change.kind == Kind::added || change.kind == Kind::set || change.kind == Kind::renamed) {
+        key("countdown");
+        buffer_.number(change.countdown);
+      }
+      end();
+    });
+  }
+
+  void ended(const BattleState& state) override {
+    turn_ = state.turnNumber;
+    state_ = nullptr;
+  }
+
+  void undone(std::string_view word) override {
+    guarded([&] {
+      state_ = nullptr;
+      begin("undone");
+      key("word");
+      string(word);
+      end();
+    });
+  }
+
+  void restored(const BattleState& state, std::size_t x, bool resumed, std::size_t words) override {
+    guarded([&] {
+      // A replay may have renamed units otherwise than the names kept here.
+      names_.clear();
+      state_ = &state;
+      turn_ = state.turnNumber;
+      // The question it stands at; when it still waits from before the replay, no asked comes.
+      question_ = state.question;
+      begin("restored");
+      key("cause");
+      appendWord(resumed ? "resume" : "undo");
+      key("words");
+      buffer_.number(words);
+      key("question");
+      appendWord(questionWord(state.question));
+      aboutUnit(state, state.question, state.questionAbout);
+      standing(state, x);
+      end();
+    });
+  }
+
+  void waiting() override { deliver(); }
+
+  void stopped(combat::Ending ending, std::string_view why) override {
+    guarded([&] {
+      if (ending == combat::Ending::concluded) {
+        begin("concluded");
+      } else {
+        begin("stopped");
+        key("reason");
+        string(why);
+      }
+      key("turn");
+      buffer_.number(turn_);
+      end();
+    });
+    deliver();
+  }
+
+ private:
+  // Runs one event's making. Memory that runs out here ends the stream, not the battle.
+  template <typename Make>
+  void guarded(Make make) {
+    if (failed_) {
+      return;
+    }
+    try {
+      make();
+    } catch (const std::bad_alloc&) {
+      buffer_.release();
+      giveUp("memory exhausted; no more events are written");
+    }
+  }
+
+  void giveUp(const std::string& why) {
+    failed_ = true;
+    diagnose("events " + console::quoteWord(path_) + ": " + why);
+  }
+
+  void begin(std::string_view type) {
+    buffer_.room(0);
+    buffer_ += "{\"seq\":";
+    buffer_.number(++seq_);
+    buffer_ += ",\"type\":\"";
+    buffer_ += type;
+    buffer_ += '"';
+  }
+  void key(std::string_view name) {
+    buffer_ += ",\"";
+    buffer_ += name;
+    buffer_ += "\":";
+  }
+  // A word of the format's own: plain ASCII, nothing to escape.
+  void appendWord(std::string_view word) {
+    buffer_ += '"';
+    buffer_ += word;
+    buffer_ += '"';
+  }
+  void end() {
+    buffer_ += "}\n";
+    if (buffer_.size() >= deliverAt) {
+      deliver();
+    }
+  }
+
+  // The unit's name as a JSON string, made once per name.
+  const std::string& nameOf(const battle::Unit& unit) {
+    const auto s = static_cast<std::size_t>(unit.setupSlot());
+    if (s >= names_.size()) {
+      names_.resize(s + 1);
+    }
+    if (names_[s].empty()) {
+      appendString(names_[s], unit.nameOfUnit());
+    }
+    return names_[s];
+  }
+  void name(const battle::Unit& unit) {
+    const std::string& text = nameOf(unit);
+    buffer_.room(text.size());
+    buffer_ += text;
+  }
+  // Any text, as a JSON string.
+  void string(std::string_view text) {
+    scratch_.clear();
+    appendString(scratch_, text);
+    buffer_.room(scratch_.size());
+    buffer_ += scratch_;
+  }
+
+  void forget(const battle::Unit& unit) {
+    const auto s = static_cast<std::size_t>(unit.setupSlot());
+    if (s < names_.size()) {
+      names_[s].clear();
+    }
+  }
+
+  // The slot a question is about, and the unit's name once it is on the field.
+  void aboutUnit(const BattleState& state, Question question, std::optional<std::size_t> slot) {
+    if (!slot) {
+      return;
+    }
+    key("slot");
+    buffer_.number(*slot);
+    if (!inSetup(question) && *slot < state.roster.size()) {
+      key("name");
+      name(state.roster[*slot]);
+    }
+  }
+
+  void unitAt(const BattleState& state, std::size_t slot, bool countdown) {
+    buffer_.room(0);
+    buffer_ += "{\"slot\":";
+    buffer_.number(slot);
+    buffer_ += ",\"name\":";
+    name(state.roster[slot]);
+    if (countdown) {
+      buffer_ += ",\"countdown\":";
+      buffer_.number(state.roster[slot].unitATBVal());
+    }
+    buffer_ += '}';
+  }
+
+  // What the unit at `slot` did with its action.
+  void action(std::string_view what, std::size_t slot, const BattleState* state = nullptr,
+              std::optional<std::int32_t> countdown = std::nullopt) {
+    const BattleState& now = state != nullptr ? *state : *state_;
+    begin("action");
+    key("what");
+    appendWord(what);
+    key("slot");
+    buffer_.number(slot);
+    key("name");
+    name(now.roster[slot]);
+    if (countdown) {
+      key("countdown");
+      buffer_.number(*countdown);
+    }
+    end();
+  }
+
+  // Where the battle stands, the pass going on after position x: what a report tells.
+  void standing(const BattleState& state, std::size_t x) {
+    key("turn");
+    buffer_.number(state.turnNumber);
+    key("actions");
+    buffer_.number(state.opportunityCount);
+    key("units");
+    buffer_.number(state.roster.size());
+    key("soonest");
+    std::array<std::size_t, soonestListed> soonest{};
+    const std::size_t found = battle::soonestSlots(state, x, soonest);
+    buffer_ += '[';
+    for (std::size_t i = 0; i < found; ++i) {
+      if (i > 0) {
+        buffer_ += ',';
+      }
+      unitAt(state, soonest[i], true);
+    }
+    buffer_ += ']';
+    key("holders");
+    buffer_ += '[';
+    std::size_t holders = 0;
+    if (!state.holders.empty()) {
+      const std::vector<std::size_t> slots = state.holders.slotsIn(state.roster);
+      holders = slots.size();
+      for (std::size_t i = 0; i < holders && i < holdersListed; ++i) {
+        if (i > 0) {
+          buffer_ += ',';
+        }
+        unitAt(state, slots[i], false);
+      }
+    }
+    buffer_ += ']';
+    key("holderCount");
+    buffer_.number(holders);
+  }
+
+  // A regular file raises no signal, and needs no guard against one.
+  int write() {
+    return regular_ ? console::writeAll(descriptor_, buffer_.data(), buffer_.size())
+                    : console::writeAllToPipe(descriptor_, buffer_.data(), buffer_.size());
+  }
+
+  void deliver() {
+    if (failed_ || buffer_.empty()) {
+      return;
+    }
+    const int error = write();
+    buffer_.clear();
+    if (error != 0) {
+      buffer_.release();
+      giveUp(std::string("cannot write: ") + std::strerror(error) + "; no more events are written");
+    }
+  }
+
+  std::string path_;
+  int descriptor_;
+  bool regular_ = false;
+  Pending buffer_;
+  // A word being escaped.
+  std::string scratch_;
+  std::uint64_t seq_ = 0;
+  bool failed_ = false;
+  // The battle as last heard, until it ends; the question last asked.
+  const BattleState* state_ = nullptr;
+  Question question_ = Question::unitCount;
+  std::int64_t turn_ = 1;
+  // Each unit's name as a JSON string, by the slot it was given at setup (or joining).
+  std::vector<std::string> names_;
+};
+
+}  // namespace
+
 std::unique_ptr<Follower> openEventStream(const std::string& path, std::string& problem) {
-  problem = "not built yet: " + path;
-  return nullptr;
+  int descriptor = -1;
+  if (const int error = console::openToAdd(path, descriptor); error != 0) {
+    problem = "events " + console::quoteWord(path) + ": cannot open: " + std::strerror(error);
+    return nullptr;
+  }
+  return std::make_unique<EventStream>(path, descriptor);
 }
 
 }  // namespace atb::session

@@ -4,12 +4,14 @@ namespace atb::session {
 
 void Followers::replaying(bool resumed, std::size_t words) {
   replaying_ = true;
+  hushed_ = false;
   caughtUp_ = words == 0;
   resumed_ = resumed;
   words_ = words;
 }
 
 bool Followers::live(const battle::BattleState& state) {
+  last_ = &state;
   if (!replaying_) {
     return true;
   }
@@ -41,6 +43,9 @@ void Followers::asking(const battle::BattleState& state, combat::Question questi
 }
 
 void Followers::taken(std::string_view word) {
+  if (replaying_ && caughtUp_ && last_ != nullptr) {
+    live(*last_);
+  }
   if (!replaying_) {
     for (const auto& follower : all_) {
       follower->taken(word);
@@ -49,6 +54,7 @@ void Followers::taken(std::string_view word) {
 }
 
 void Followers::reported(const battle::BattleState& state, std::size_t x, bool turnEnded) {
+  last_ = &state;
   if (!replaying_) {
     for (const auto& follower : all_) {
       follower->reported(state, x, turnEnded);
@@ -57,6 +63,7 @@ void Followers::reported(const battle::BattleState& state, std::size_t x, bool t
 }
 
 void Followers::actionKept(const battle::BattleState& state, std::size_t x) {
+  last_ = &state;
   if (!replaying_) {
     for (const auto& follower : all_) {
       follower->actionKept(state, x);
@@ -65,6 +72,7 @@ void Followers::actionKept(const battle::BattleState& state, std::size_t x) {
 }
 
 void Followers::holderNamed(const battle::BattleState& state, std::size_t x) {
+  last_ = &state;
   if (!replaying_) {
     for (const auto& follower : all_) {
       follower->holderNamed(state, x);
@@ -74,7 +82,8 @@ void Followers::holderNamed(const battle::BattleState& state, std::size_t x) {
 
 void Followers::changed(const battle::BattleState& state, std::size_t x,
                         const combat::Change& change) {
-  if (!replaying_) {
+  // A change typed at a question that a replay left waiting is the first thing heard after it.
+  if (live(state)) {
     for (const auto& follower : all_) {
       follower->changed(state, x, change);
     }
@@ -82,6 +91,10 @@ void Followers::changed(const battle::BattleState& state, std::size_t x,
 }
 
 void Followers::ended(const battle::BattleState& state) {
+  if (hushed_) {
+    last_ = nullptr;
+    return;
+  }
   // A replay that ends the battle (a journal whose battle concluded) is where it stands too.
   caughtUp_ = true;
   if (live(state)) {
@@ -89,6 +102,7 @@ void Followers::ended(const battle::BattleState& state) {
       follower->ended(state);
     }
   }
+  last_ = nullptr;
 }
 
 void Followers::undone(std::string_view word) {

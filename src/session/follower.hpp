@@ -91,6 +91,7 @@ class Followers final : public Follower {
   void hush() {
     replaying_ = true;
     caughtUp_ = false;
+    hushed_ = true;
   }
 
   void setUp(const battle::BattleState& state) override;
@@ -118,6 +119,11 @@ class Followers final : public Follower {
   bool replaying_ = false;
   bool caughtUp_ = false;
   bool resumed_ = false;
+  // Stopped for :undo: the battle's end that follows is not heard.
+  bool hushed_ = false;
+  // The battle as last told, heard or not: a replay may end with the question it stands at
+  // still waiting, and the next word taken is the first one heard.
+  const battle::BattleState* last_ = nullptr;
   std::size_t words_ = 0;
 };
 
