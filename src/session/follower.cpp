@@ -112,6 +112,11 @@ void Followers::undone(std::string_view word) {
 }
 
 void Followers::waiting() {
+  // A replay that ended at a question still waiting is where the battle stands: shown before
+  // the person answers it.
+  if (replaying_ && caughtUp_ && last_ != nullptr) {
+    live(*last_);
+  }
   for (const auto& follower : all_) {
     follower->waiting();
   }
