@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -12,12 +13,19 @@ namespace atb::battle {
 // changes anything, with the pass going on after position x: a countdown of v needs v ticks
 // (at least one), and a slot at or before x is next visited in the next pass. Before the first
 // slot, every slot is still ahead.
-[[nodiscard]] std::int64_t duePass(const Unit& unit, std::size_t j, std::size_t x);
+[[nodiscard]] inline std::int64_t duePass(const Unit& unit, std::size_t j, std::size_t x) {
+  const std::int64_t ticks = std::max<std::int64_t>(unit.unitATBVal(), 1);
+  const bool ahead = x == beforeFirstSlot || j > x;
+  return ticks - 1 + (ahead ? 0 : 1);
+}
+
+// The most units soonestSlots finds at once.
+inline constexpr std::size_t soonestAtMost = 64;
 
 // The slots of the units in the order they will be announced, by the pass they come due in,
-// then by slot: the first `slots.size()` of them, written to `slots`; returns how many. One pass
-// over the roster, however many units, so a watcher can show the next few of a large battle
-// after every report.
+// then by slot: the first `slots.size()` of them (at most soonestAtMost), written to `slots`;
+// returns how many. One pass over the roster, however many units, so a watcher can show the
+// next few of a large battle after every report.
 std::size_t soonestSlots(const BattleState& state, std::size_t x, std::span<std::size_t> slots);
 
 }  // namespace atb::battle
