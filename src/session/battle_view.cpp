@@ -14,6 +14,7 @@
 #include "console/descriptor.hpp"
 #include "console/output.hpp"
 #include "console/quote.hpp"
+#include "console/utf8.hpp"
 
 namespace atb::session {
 
@@ -107,10 +108,28 @@ void appendHtml(std::string& to, std::string_view text) {
   to.append(text.substr(plainFrom));
 }
 
-// A name as the dialogue's complaints show it (controls and stray bytes as escapes, cut with
-// an ellipsis when long), then made text for the page.
+// A name as the dialogue's complaints show it (controls as escapes, cut with an ellipsis when
+// long), with any byte that begins no UTF-8 character as an escape too (a page declared UTF-8
+// must be), then made text for the page.
 void appendName(std::string& to, std::string_view name) {
-  appendHtml(to, console::escapeWord(name));
+  const std::string escaped = console::escapeWord(name);
+  const std::string_view rest(escaped);
+  std::size_t plainFrom = 0;
+  for (std::size_t at = 0; at < rest.size();) {
+    const std::size_t length = console::characterLength(rest.substr(at));
+    if (length > 0) {
+      at += length;
+      continue;
+    }
+    appendHtml(to, rest.substr(plainFrom, at - plainFrom));
+    const auto code = static_cast<unsigned char>(rest[at]);
+    to += '\\';
+    for (const unsigned shift : {6U, 3U, 0U}) {
+      to += static_cast<char>('0' + ((code >> shift) & 7U));
+    }
+    plainFrom = ++at;
+  }
+  appendHtml(to, rest.substr(plainFrom));
 }
 
 void appendNameSpan(std::string& to, std::string_view name) {
@@ -201,10 +220,9 @@ class BattleView final : public Follower {
   }
   void asking(const battle::BattleState& state, combat::Question question,
               std::optional<std::size_t> slot) override {
-    state_ = &state;
+    heard(state, settingUp(question) ? x_ : state.passPosition);
     question_ = question;
     about_ = slot;
-    dirty_ = true;
   }
   void taken(std::string_view /*word*/) override { dirty_ = true; }
   void reported(const battle::BattleState& state, std::size_t x, bool /*turnEnded*/) override {
@@ -236,6 +254,8 @@ class BattleView final : public Follower {
                 std::size_t /*words*/) override {
     heard(state, x);
     setUp_ = !settingUp(state.question);
+    // What changed before is told by the state now; a change taken back must not show.
+    changes_.clear();
   }
 
   void waiting() override {
@@ -287,8 +307,7 @@ class BattleView final : public Follower {
   // for the one pass that finds the soonest.
   [[nodiscard]] std::string board(const battle::BattleState& state) const {
     if (!setUp_) {
-      const bool counted = question_ && *question_ != combat::Question::unitCount;
-      return setUpBoard(state.unitsEntered, counted ? state.slotNumber : 0);
+      return setUpBoard(state.unitsEntered, state.slotNumber);
     }
     std::string text = "<h1 id=\"turn\">Turn ";
     console::appendNumber(text, state.turnNumber);
@@ -316,15 +335,31 @@ class BattleView final : public Follower {
     }
     text += "</p></section>\n";
 
+    // The unit acting now comes first; the others in the order they will be announced after it.
+    const bool acting = about && (question_ == combat::Question::takingAction ||
+                                  question_ == combat::Question::savedActionUsed ||
+                                  question_ == combat::Question::newestValue);
+    std::array<std::size_t, nextShown + 1> found{};
+    const std::size_t count = battle::soonestSlots(state, x_, found);
     std::array<std::size_t, nextShown> soonest{};
-    const std::size_t shown = battle::soonestSlots(state, x_, soonest);
+    std::size_t shown = 0;
+    if (acting) {
+      soonest[shown++] = *about;
+    }
+    for (std::size_t k = 0; k < count && shown < nextShown; ++k) {
+      if (!acting || found[k] != *about) {
+        soonest[shown++] = found[k];
+      }
+    }
     text += "<section id=\"next-panel\" class=\"panel\"><h2>Next up</h2><ol id=\"next\">";
     for (std::size_t k = 0; k < shown; ++k) {
       const battle::Unit& unit = state.roster[soonest[k]];
       text += about == soonest[k] ? "<li class=\"waiting\">" : "<li>";
       appendNameSpan(text, unit.nameOfUnit());
       text += "<span class=\"atb\">";
-      if (state.holders.holds(unit)) {
+      if (acting && k == 0) {
+        text += "now";
+      } else if (state.holders.holds(unit)) {
         text += "holding";
       } else {
         text += "ATB ";
