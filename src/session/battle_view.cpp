@@ -219,10 +219,9 @@ class BattleView final : public Follower {
     setUp_ = true;
   }
   void asking(const battle::BattleState& state, combat::Question question,
-              std::optional<std::size_t> slot) override {
+              std::optional<std::size_t> /*slot*/) override {
     heard(state, settingUp(question) ? x_ : state.passPosition);
     question_ = question;
-    about_ = slot;
   }
   void taken(std::string_view /*word*/) override { dirty_ = true; }
   void reported(const battle::BattleState& state, std::size_t x, bool /*turnEnded*/) override {
@@ -241,7 +240,6 @@ class BattleView final : public Follower {
   void ended(const battle::BattleState& state) override {
     heard(state, x_);
     // The state goes with the battle: what the last page shows is drawn now.
-    about_.reset();
     question_.reset();
     board_ = board(state);
     state_ = nullptr;
@@ -320,7 +318,9 @@ class BattleView final : public Follower {
 
     // The unit the question is about, when it names one.
     const std::optional<std::size_t> about =
-        about_ && *about_ < state.roster.size() ? about_ : std::nullopt;
+        question_ && state.questionAbout && *state.questionAbout < state.roster.size()
+            ? state.questionAbout
+            : std::nullopt;
     text += "<section id=\"now\" class=\"panel\"><h2>Now</h2><p id=\"now-name\" class=\"name\">";
     if (about) {
       appendName(text, state.roster[*about].nameOfUnit());
@@ -442,8 +442,9 @@ class BattleView final : public Follower {
   bool setUp_ = false;
   bool dirty_ = false;
   std::size_t x_ = battle::beforeFirstSlot;
+  // The question waiting, none once the battle ended. The unit it is about is the state's to
+  // say: a change at the table moves it.
   std::optional<combat::Question> question_;
-  std::optional<std::size_t> about_;
   std::deque<std::string> changes_;
   // The part of the page drawn from the state (from the turn on), and the whole page last
   // meant for the file.

@@ -209,6 +209,11 @@ TEST_F(BattleViewTest, ShowsTheBattleAsItStands) {
         "<span class=\"name\">Dee</span> joined, ATB 1</li><li>Turn 1: <span "
         "class=\"name\">Bo</span> left</li>",
         "3 units on the field"}},
+      {"the unit asked, after one before it left",
+       setUp + "Yes\n:remove Bo\n",
+       true,
+       {"id=\"now-name\" class=\"name\">Ana<",
+        "<li class=\"waiting\"><span class=\"name\">Ana</span>"}},
       {"concluded",
        "1\nAna\n99\nYes\nYes\n",
        false,
