@@ -56,19 +56,24 @@ padding:1.5vh 1.2vw;overflow:hidden;min-height:0;min-width:0}
 h2{font-size:.8em;text-transform:uppercase;letter-spacing:.08em;color:var(--dim);
 margin-bottom:.6vh}
 #now{grid-area:now;border-color:var(--mark);border-width:4px}
-#now-name{font-size:2.2em;font-weight:800;color:var(--mark)}
-#now-asked{font-size:1.2em}
+#now-name{font-size:2.2em;font-weight:800;color:var(--mark);display:-webkit-box;
+-webkit-box-orient:vertical;-webkit-line-clamp:2;line-clamp:2;overflow:hidden}
+#now-asked{font-size:1.2em;min-height:1.25em}
 #next-panel{grid-area:next}
 #held-panel{grid-area:held}
 #changes-panel{grid-area:changes}
 .name{overflow-wrap:anywhere;min-width:0}
+#next .name,#holders .name{white-space:nowrap;overflow:hidden;text-overflow:ellipsis}
 ol,ul{list-style:none}
 #next li{display:flex;justify-content:space-between;gap:1em;font-size:1.45em;padding:.22em .4em;
 border-bottom:1px solid var(--line);border-radius:.3em}
 #next li .atb{font-variant-numeric:tabular-nums;color:var(--dim);white-space:nowrap}
 #next li.waiting{background:var(--mark);color:var(--markfg);font-weight:700}
 #next li.waiting .atb{color:var(--markfg)}
-#holders li,#changes li{padding:.15em 0;overflow-wrap:anywhere}
+#holders li,#changes li{font-size:1.2em;padding:.15em 0;overflow-wrap:anywhere}
+#holders li{display:flex}
+#changes li{display:-webkit-box;-webkit-box-orient:vertical;-webkit-line-clamp:2;
+line-clamp:2;overflow:hidden}
 #holders{columns:2;column-gap:1.5em}
 .more,.none{color:var(--dim)}
 footer{color:var(--dim);font-size:.8em}
