@@ -273,9 +273,8 @@ class BattleView final : public Follower {
   }
 
   void stopped(combat::Ending ending, std::string_view why) override {
-    if (state_ != nullptr && dirty_) {
-      board_ = board(*state_);
-    }
+    // The state is gone by now (exhausted memory takes it unannounced): the board stays as it
+    // was last drawn.
     state_ = nullptr;
     if (ending == combat::Ending::concluded) {
       deliver(page("concluded", "Battle concluded"));
@@ -307,7 +306,7 @@ class BattleView final : public Follower {
 
   // Everything the state shows: the turn, the question waiting, the next units and the
   // holders. A bounded number of each, so the page costs the same at any roster size but
-  // for the one pass that finds the soonest.
+  // for the passes over the roster that find the soonest and the holders.
   [[nodiscard]] std::string board(const battle::BattleState& state) const {
     if (!setUp_) {
       return setUpBoard(state.unitsEntered, state.slotNumber);
