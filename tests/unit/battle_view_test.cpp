@@ -151,7 +151,7 @@ TEST_F(BattleViewTest, HostileNamesShowAsText) {
       {"Red\x1b[31m\x07", "Red\\033[31m\\007"},
       {"C1\xc2\x9b", "C1\\302\\233"},
       {"Bad\xff", "Bad\\377"},
-      {std::string(60 * 1024, 'W'), std::string(60, 'W') + "…"},
+      {std::string(std::size_t{60} * 1024, 'W'), std::string(60, 'W') + "…"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(atb::console::quoteWord(c.name));
