@@ -1,6 +1,9 @@
 #include "console/descriptor.hpp"
 
 #include <cerrno>
+#include <cstdint>
+
+#include "console/output.hpp"
 
 namespace atb::console {
 
@@ -23,6 +26,35 @@ int openForAppending(const std::string& path, int& descriptor, bool& created) {
   // its target would make a file wherever the link points, maybe planted by someone else, so it
   // is refused as reading through it would be.
   return ENOENT;
+}
+
+int replaceWhole(const std::string& path, std::string_view text) {
+  // Each call makes its own file: one left by a run that was killed, or by another tracker
+  // that happened to have this process's number, is never written into.
+  static std::uint64_t made = 0;
+  std::string temporary;
+  int descriptor = -1;
+  int error = EEXIST;
+  for (int tries = 0; tries < 100 && error == EEXIST; ++tries) {
+    temporary = path;
+    temporary += ".new-";
+    appendNumber(temporary, processId());
+    temporary += '-';
+    appendNumber(temporary, ++made);
+    error = createExclusively(temporary, descriptor);
+  }
+  if (error != 0) {
+    return error;
+  }
+  error = writeAll(descriptor, text.data(), text.size());
+  closeDescriptor(descriptor);
+  if (error == 0) {
+    error = renameOver(temporary, path);
+  }
+  if (error != 0) {
+    removeFile(temporary);
+  }
+  return error;
 }
 
 }  // namespace atb::console

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace atb::console {
 
@@ -74,5 +75,16 @@ struct FileIdentity {
 // Makes the name of a newly created file durable.
 [[nodiscard]] int syncFolderOf(const std::string& path);
 void closeDescriptor(int descriptor);
+// Puts `text` in the file at `path` as one change, so that a reader finds the old file or the
+// new one whole, never a part: the text goes to a file made beside it, named after it, this
+// process and a count, which is then renamed over it; that file is removed when a step fails.
+// On Windows a reader holding the old file without sharing its deletion makes the rename fail
+// (EACCES): the old file stays, and a later call may do it. Made in descriptor.cpp.
+[[nodiscard]] int replaceWhole(const std::string& path, std::string_view text);
+// Renames the file at `from` to `to`, over whatever file is there.
+[[nodiscard]] int renameOver(const std::string& from, const std::string& to);
+void removeFile(const std::string& path);
+// This process's number, which no other running process has.
+[[nodiscard]] std::uint64_t processId();
 
 }  // namespace atb::console

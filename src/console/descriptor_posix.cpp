@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 
@@ -241,6 +242,14 @@ int syncFolderOf(const std::string& path) {
   close(descriptor);
   return error;
 }
+
+int renameOver(const std::string& from, const std::string& to) {
+  return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+void removeFile(const std::string& path) { unlink(path.c_str()); }
+
+std::uint64_t processId() { return static_cast<std::uint64_t>(getpid()); }
 
 void closeDescriptor(int descriptor) {
   if (descriptor >= 0) {

@@ -466,6 +466,28 @@ int syncFolderOf(const std::string& /*path*/) {
   return 0;
 }
 
+int renameOver(const std::string& from, const std::string& to) {
+  std::wstring wideFrom;
+  std::wstring wideTo;
+  if (!widen(from, wideFrom) || !widen(to, wideTo)) {
+    return errno;
+  }
+  // A browser showing the page may hold it open without sharing its deletion: the replace
+  // fails then, and the caller tries again at its next write.
+  return MoveFileExW(wideFrom.c_str(), wideTo.c_str(), MOVEFILE_REPLACE_EXISTING) != 0
+             ? 0
+             : lastError();
+}
+
+void removeFile(const std::string& path) {
+  std::wstring wide;
+  if (widen(path, wide)) {
+    DeleteFileW(wide.c_str());
+  }
+}
+
+std::uint64_t processId() { return GetCurrentProcessId(); }
+
 void closeDescriptor(int descriptor) {
   if (descriptor > standardError) {
     const HANDLE handle = handleOf(descriptor);

@@ -1,11 +1,504 @@
 #include "session/battle_view.hpp"
 
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <deque>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "battle/due_order.hpp"
+#include "console/descriptor.hpp"
+#include "console/output.hpp"
+#include "console/quote.hpp"
+#include "console/utf8.hpp"
+
 namespace atb::session {
 
-// Placeholder until the follower is written: the option is refused.
+namespace {
+
+// The page's first bytes: what tells a page this program wrote from any other file, which it
+// must never replace.
+constexpr std::string_view marker =
+    "<!DOCTYPE html>\n<!-- atb-tracker view: rewritten while a battle runs -->\n";
+
+// How many units each list shows: a page read across a room, cheap to write at any roster size.
+constexpr std::size_t nextShown = 10;
+constexpr std::size_t holdersShown = 20;
+constexpr std::size_t changesShown = 5;
+
+// Inline, so the page needs nothing beside it; the refresh reloads one file of fixed structure,
+// and every panel has a fixed place and height, so nothing jumps when it comes back.
+constexpr std::string_view style = R"(<style>
+:root{color-scheme:light dark;--bg:#f4f1ea;--fg:#1d1d1f;--dim:#5d5a55;--panel:#fffdf8;
+--line:#d9d3c7;--mark:#1f5fbf;--markfg:#fff;--done:#2e7d32;--stop:#a15c00}
+@media (prefers-color-scheme:dark){:root{--bg:#14161a;--fg:#eceae4;--dim:#a7a49c;
+--panel:#1d2026;--line:#343841;--mark:#4d8ef0;--markfg:#0b0d10;--done:#66bb6a;--stop:#f0a040}}
+*{box-sizing:border-box;margin:0;padding:0}
+html,body{height:100%}
+body{background:var(--bg);color:var(--fg);font-family:system-ui,-apple-system,"Segoe UI",
+Roboto,"Noto Sans",sans-serif;font-size:clamp(16px,1.1vw + 1.1vh,34px);line-height:1.25;
+display:flex;flex-direction:column;padding:2vh 2vw;gap:2vh}
+header{display:flex;align-items:baseline;gap:2vw;flex-wrap:wrap}
+#turn{font-size:2.6em;font-weight:800;letter-spacing:-.01em}
+#actions{font-size:1.3em;color:var(--dim)}
+#state{order:3;margin-left:auto;font-size:1.2em;font-weight:700;padding:.2em .7em;border-radius:.4em;
+background:var(--panel);border:2px solid var(--line)}
+body.concluded #state{color:var(--done);border-color:var(--done)}
+body.stopped #state{color:var(--stop);border-color:var(--stop)}
+main{flex:1;min-height:0;display:grid;gap:2vh 2vw;grid-template-columns:2fr 3fr;
+grid-template-rows:auto 1fr 1fr;grid-template-areas:"now next" "held next" "changes next"}
+.panel{background:var(--panel);border:2px solid var(--line);border-radius:.6em;
+padding:1.5vh 1.2vw;overflow:hidden;min-height:0;min-width:0}
+h2{font-size:.8em;text-transform:uppercase;letter-spacing:.08em;color:var(--dim);
+margin-bottom:.6vh}
+#now{grid-area:now;border-color:var(--mark);border-width:4px}
+#now-name{font-size:2.2em;font-weight:800;color:var(--mark);display:-webkit-box;
+-webkit-box-orient:vertical;-webkit-line-clamp:2;line-clamp:2;overflow:hidden}
+#now-asked{font-size:1.2em;min-height:1.25em}
+#next-panel{grid-area:next}
+#held-panel{grid-area:held}
+#changes-panel{grid-area:changes}
+.name{overflow-wrap:anywhere;min-width:0}
+#next .name,#holders .name{white-space:nowrap;overflow:hidden;text-overflow:ellipsis}
+ol,ul{list-style:none}
+#next li{display:flex;justify-content:space-between;gap:1em;font-size:1.45em;padding:.22em .4em;
+border-bottom:1px solid var(--line);border-radius:.3em}
+#next li .atb{font-variant-numeric:tabular-nums;color:var(--dim);white-space:nowrap}
+#next li.waiting{background:var(--mark);color:var(--markfg);font-weight:700}
+#next li.waiting .atb{color:var(--markfg)}
+#holders li,#changes li{font-size:1.2em;padding:.15em 0;overflow-wrap:anywhere}
+#holders li{display:flex}
+#changes li{display:-webkit-box;-webkit-box-orient:vertical;-webkit-line-clamp:2;
+line-clamp:2;overflow:hidden}
+#holders{columns:2;column-gap:1.5em}
+.more,.none{color:var(--dim)}
+footer{color:var(--dim);font-size:.8em}
+@media (max-width:700px){body{font-size:17px;height:auto}
+main{display:flex;flex-direction:column}#turn{font-size:2em}#state{margin-left:0}
+#holders{columns:1}}
+</style>
+)";
+
+void appendHtml(std::string& to, std::string_view text) {
+  std::size_t plainFrom = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    std::string_view entity;
+    switch (text[at]) {
+      case '&':
+        entity = "&amp;";
+        break;
+      case '<':
+        entity = "&lt;";
+        break;
+      case '>':
+        entity = "&gt;";
+        break;
+      case '"':
+        entity = "&quot;";
+        break;
+      case '\'':
+        entity = "&#39;";
+        break;
+      default:
+        continue;
+    }
+    to.append(text.substr(plainFrom, at - plainFrom));
+    to.append(entity);
+    plainFrom = at + 1;
+  }
+  to.append(text.substr(plainFrom));
+}
+
+// A name as the dialogue's complaints show it (controls as escapes, cut with an ellipsis when
+// long), with any byte that begins no UTF-8 character as an escape too (a page declared UTF-8
+// must be), then made text for the page.
+void appendName(std::string& to, std::string_view name) {
+  const std::string escaped = console::escapeWord(name);
+  const std::string_view rest(escaped);
+  std::size_t plainFrom = 0;
+  for (std::size_t at = 0; at < rest.size();) {
+    const std::size_t length = console::characterLength(rest.substr(at));
+    if (length > 0) {
+      at += length;
+      continue;
+    }
+    appendHtml(to, rest.substr(plainFrom, at - plainFrom));
+    const auto code = static_cast<unsigned char>(rest[at]);
+    to += '\\';
+    for (const unsigned shift : {6U, 3U, 0U}) {
+      to += static_cast<char>('0' + ((code >> shift) & 7U));
+    }
+    plainFrom = ++at;
+  }
+  appendHtml(to, rest.substr(plainFrom));
+}
+
+void appendNameSpan(std::string& to, std::string_view name) {
+  to += "<span class=\"name\">";
+  appendName(to, name);
+  to += "</span>";
+}
+
+// What the question waiting asks, in plain words.
+std::string_view askedInPlainWords(combat::Question question) {
+  using combat::Question;
+  switch (question) {
+    case Question::takingAction:
+      return "Taking an action?";
+    case Question::savedActionUsed:
+      return "Using the saved action this turn?";
+    case Question::newestValue:
+      return "Newest ATB value, after the saved action?";
+    case Question::battleOver:
+      return "Is the battle over?";
+    case Question::heldSlot:
+      return "Which unit was holding an action?";
+    case Question::heldValue:
+      return "Newest ATB value, for the action held?";
+    case Question::anotherHeld:
+      return "Is another unit holding an action?";
+    case Question::unitCount:
+    case Question::unitName:
+    case Question::setupValue:
+      break;
+  }
+  return "Setting up";
+}
+
+bool settingUp(combat::Question question) {
+  return question == combat::Question::unitCount || question == combat::Question::unitName ||
+         question == combat::Question::setupValue;
+}
+
+// One change at the table, as a line of the page.
+std::string describe(const combat::Change& change, std::int64_t turn) {
+  using Kind = combat::Change::Kind;
+  std::string line = "Turn ";
+  console::appendNumber(line, turn);
+  line += ": ";
+  switch (change.kind) {
+    case Kind::removed:
+      appendNameSpan(line, change.name);
+      line += " left";
+      break;
+    case Kind::added:
+      appendNameSpan(line, change.name);
+      line += " joined, ATB ";
+      console::appendNumber(line, change.countdown);
+      break;
+    case Kind::set:
+      appendNameSpan(line, change.name);
+      line += " set to ATB ";
+      console::appendNumber(line, change.countdown);
+      break;
+    case Kind::renamed:
+      appendNameSpan(line, change.formerName);
+      line += " is now ";
+      appendNameSpan(line, change.name);
+      break;
+    case Kind::ended:
+      line += "the battle was ended";
+      break;
+  }
+  return line;
+}
+
+class BattleView final : public Follower {
+ public:
+  explicit BattleView(std::string path) : path_(std::move(path)) {}
+
+  // The first page, written at once: it shows the battle is being set up, and proves the page
+  // can be written before the battle begins.
+  int start() {
+    board_ = setUpBoard(0, 0);
+    written_ = page("setup", "Setting up");
+    return console::replaceWhole(path_, written_);
+  }
+
+  void setUp(const battle::BattleState& state) override {
+    heard(state, battle::beforeFirstSlot);
+    setUp_ = true;
+  }
+  void asking(const battle::BattleState& state, combat::Question question,
+              std::optional<std::size_t> /*slot*/) override {
+    heard(state, settingUp(question) ? x_ : state.passPosition);
+    question_ = question;
+  }
+  void taken(std::string_view /*word*/) override { dirty_ = true; }
+  void reported(const battle::BattleState& state, std::size_t x, bool /*turnEnded*/) override {
+    heard(state, x);
+  }
+  void actionKept(const battle::BattleState& state, std::size_t x) override { heard(state, x); }
+  void holderNamed(const battle::BattleState& state, std::size_t x) override { heard(state, x); }
+  void changed(const battle::BattleState& state, std::size_t x,
+               const combat::Change& change) override {
+    heard(state, x);
+    changes_.push_front(describe(change, state.turnNumber));
+    if (changes_.size() > changesShown) {
+      changes_.pop_back();
+    }
+  }
+  void ended(const battle::BattleState& state) override {
+    heard(state, x_);
+    // The state goes with the battle: what the last page shows is drawn now.
+    question_.reset();
+    board_ = board(state);
+    state_ = nullptr;
+  }
+  void undone(std::string_view /*word*/) override {
+    // The battle is played again from its journal, in a state of its own.
+    state_ = nullptr;
+  }
+  void restored(const battle::BattleState& state, std::size_t x, bool /*resumed*/,
+                std::size_t /*words*/) override {
+    heard(state, x);
+    setUp_ = !settingUp(state.question);
+    // What changed before is told by the state now; a change taken back must not show.
+    changes_.clear();
+  }
+
+  void waiting() override {
+    if (state_ != nullptr && dirty_) {
+      board_ = board(*state_);
+      dirty_ = false;
+      const bool inSetup = !setUp_;
+      deliver(inSetup ? page("setup", "Setting up") : page("running", "In battle"));
+    } else if (failing_) {
+      deliver(written_);
+    }
+  }
+
+  void stopped(combat::Ending ending, std::string_view why) override {
+    // The state is gone by now (exhausted memory takes it unannounced): the board stays as it
+    // was last drawn.
+    state_ = nullptr;
+    if (ending == combat::Ending::concluded) {
+      deliver(page("concluded", "Battle concluded"));
+    } else {
+      deliver(page("stopped", "Stopped: " + std::string(why)));
+    }
+  }
+
+ private:
+  void heard(const battle::BattleState& state, std::size_t x) {
+    state_ = &state;
+    x_ = x;
+    dirty_ = true;
+  }
+
+  [[nodiscard]] static std::string setUpBoard(std::int32_t entered, std::int32_t count) {
+    std::string text = "<h1 id=\"turn\">Setting up</h1><p id=\"actions\">";
+    if (count > 0) {
+      console::appendNumber(text, entered);
+      text += " of ";
+      console::appendNumber(text, count);
+      text += " units entered";
+    } else {
+      text += "Counting the units";
+    }
+    text += "</p></header>";
+    return text;
+  }
+
+  // Everything the state shows: the turn, the question waiting, the next units and the
+  // holders. A bounded number of each, so the page costs the same at any roster size but
+  // for the passes over the roster that find the soonest and the holders.
+  [[nodiscard]] std::string board(const battle::BattleState& state) const {
+    if (!setUp_) {
+      return setUpBoard(state.unitsEntered, state.slotNumber);
+    }
+    std::string text = "<h1 id=\"turn\">Turn ";
+    console::appendNumber(text, state.turnNumber);
+    text += "</h1><p id=\"actions\">Actions ";
+    console::appendNumber(text, state.opportunityCount);
+    text += " of ";
+    console::appendNumber(text, state.slotNumber);
+    text += "</p>";
+    text += "</header>\n<main>\n";
+
+    // The unit the question is about, when it names one.
+    const std::optional<std::size_t> about =
+        question_ && state.questionAbout && *state.questionAbout < state.roster.size()
+            ? state.questionAbout
+            : std::nullopt;
+    text += "<section id=\"now\" class=\"panel\"><h2>Now</h2><p id=\"now-name\" class=\"name\">";
+    if (about) {
+      appendName(text, state.roster[*about].nameOfUnit());
+    } else if (question_) {
+      text += "Game master";
+    } else {
+      text += "&#8212;";
+    }
+    text += "</p><p id=\"now-asked\">";
+    if (question_) {
+      text += askedInPlainWords(*question_);
+    }
+    text += "</p></section>\n";
+
+    // The unit acting now comes first; the others in the order they will be announced after it.
+    const bool acting = about && (question_ == combat::Question::takingAction ||
+                                  question_ == combat::Question::savedActionUsed ||
+                                  question_ == combat::Question::newestValue);
+    std::array<std::size_t, nextShown + 1> found{};
+    const std::size_t count = battle::soonestSlots(state, x_, found);
+    std::array<std::size_t, nextShown> soonest{};
+    std::size_t shown = 0;
+    if (acting) {
+      soonest[shown++] = *about;
+    }
+    for (std::size_t k = 0; k < count && shown < nextShown; ++k) {
+      if (!acting || found[k] != *about) {
+        soonest[shown++] = found[k];
+      }
+    }
+    text += "<section id=\"next-panel\" class=\"panel\"><h2>Next up</h2><ol id=\"next\">";
+    for (std::size_t k = 0; k < shown; ++k) {
+      const battle::Unit& unit = state.roster[soonest[k]];
+      text += about == soonest[k] ? "<li class=\"waiting\">" : "<li>";
+      appendNameSpan(text, unit.nameOfUnit());
+      text += "<span class=\"atb\">";
+      if (acting && k == 0) {
+        text += "now";
+      } else if (state.holders.holds(unit)) {
+        text += "holding";
+      } else {
+        text += "ATB ";
+        console::appendNumber(text, unit.unitATBVal());
+      }
+      text += "</span></li>";
+    }
+    text += "</ol></section>\n";
+
+    const std::vector<std::size_t> holders = state.holders.slotsIn(state.roster);
+    text += "<section id=\"held-panel\" class=\"panel\"><h2>Holding an action</h2>";
+    if (holders.empty()) {
+      text += "<p class=\"none\">Nobody</p>";
+    }
+    text += "<ul id=\"holders\">";
+    for (std::size_t k = 0; k < std::min(holders.size(), holdersShown); ++k) {
+      text += "<li>";
+      appendNameSpan(text, state.roster[holders[k]].nameOfUnit());
+      text += "</li>";
+    }
+    text += "</ul>";
+    if (holders.size() > holdersShown) {
+      text += "<p class=\"more\">and ";
+      console::appendNumber(text, holders.size() - holdersShown);
+      text += " more</p>";
+    }
+    text += "</section>\n";
+
+    text += "<section id=\"changes-panel\" class=\"panel\"><h2>Changes</h2>";
+    if (changes_.empty()) {
+      text += "<p class=\"none\">None yet</p>";
+    }
+    text += "<ol id=\"changes\">";
+    for (const std::string& change : changes_) {
+      text += "<li>" + change + "</li>";
+    }
+    text += "</ol></section>\n</main>\n<footer>";
+    console::appendNumber(text, state.roster.size());
+    text += state.roster.size() == 1 ? " unit" : " units";
+    text += " on the field</footer>";
+    return text;
+  }
+
+  // The whole page: its state (setup, running, concluded, stopped) and the board last drawn.
+  [[nodiscard]] std::string page(std::string_view kind, std::string_view state) const {
+    std::string text(marker);
+    text +=
+        "<html lang=\"en\"><head><meta charset=\"utf-8\">"
+        "<meta http-equiv=\"refresh\" content=\"1\">"
+        "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">"
+        "<title>Battle order</title>\n";
+    text += style;
+    text += "</head>\n<body class=\"";
+    text += kind;
+    text += "\">\n<header><p id=\"state\">";
+    appendHtml(text, state);
+    text += "</p>";
+    text += board_;
+    text += "\n</body></html>\n";
+    return text;
+  }
+
+  // Writes the page when it differs from the one written; says once that it cannot, and
+  // tries again at the next chance.
+  void deliver(std::string text) {
+    if (!failing_ && text == written_) {
+      return;
+    }
+    written_ = std::move(text);
+    const int error = console::replaceWhole(path_, written_);
+    failing_ = error != 0;
+    if (failing_ && !complained_) {
+      complained_ = true;
+      diagnose("view " + console::quoteWord(path_) + ": cannot write: " + std::strerror(error));
+    }
+  }
+
+  std::string path_;
+  const battle::BattleState* state_ = nullptr;
+  bool setUp_ = false;
+  bool dirty_ = false;
+  std::size_t x_ = battle::beforeFirstSlot;
+  // The question waiting, none once the battle ended. The unit it is about is the state's to
+  // say: a change at the table moves it.
+  std::optional<combat::Question> question_;
+  std::deque<std::string> changes_;
+  // The part of the page drawn from the state (from the turn on), and the whole page last
+  // meant for the file.
+  std::string board_;
+  std::string written_;
+  bool failing_ = false;
+  bool complained_ = false;
+};
+
+// Whether the file at `path` may be replaced by the page: nothing there, nothing in it, or a
+// page this program wrote. 0 when it may; otherwise the errno, or -1 for a file that holds
+// something else.
+int replaceable(const std::string& path) {
+  const std::optional<console::FileIdentity> identity = console::identityAt(path);
+  if (!identity) {
+    return errno == ENOENT ? 0 : errno;
+  }
+  if (!identity->regular) {
+    return -1;
+  }
+  int descriptor = -1;
+  if (const int error = console::openExisting(path, descriptor); error != 0) {
+    return error;
+  }
+  std::array<char, marker.size()> start{};
+  std::size_t got = 0;
+  const int error = console::readAt(descriptor, 0, start.data(), start.size(), got);
+  console::closeDescriptor(descriptor);
+  if (error != 0) {
+    return error;
+  }
+  const std::string_view head(start.data(), got);
+  return got == 0 || head == marker ? 0 : -1;
+}
+
+}  // namespace
+
 std::unique_ptr<Follower> openBattleView(const std::string& path, std::string& problem) {
-  problem = "not built yet: " + path;
-  return nullptr;
+  const std::string named = "view " + console::quoteWord(path) + ": ";
+  if (const int error = replaceable(path); error != 0) {
+    problem = error < 0 ? named + "holds something else; name a new file, or remove it first"
+                        : named + "cannot open: " + std::strerror(error);
+    return nullptr;
+  }
+  auto view = std::make_unique<BattleView>(path);
+  if (const int error = view->start(); error != 0) {
+    problem = named + "cannot write: " + std::strerror(error);
+    return nullptr;
+  }
+  return view;
 }
 
 }  // namespace atb::session

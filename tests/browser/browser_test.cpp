@@ -1,0 +1,289 @@
+// The page for a second screen as a browser shows it: the real program keeps it while a battle
+// waits for input, and headless Chromium loads it from the file and gives back its DOM and a
+// screenshot.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "console/quote.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+std::string shellWord(const fs::path& path) {
+  return atb::console::quoteForPosixShell(path.string());
+}
+
+// Every match of the first group of `pattern` in `text`, in order.
+std::vector<std::string> allOf(const std::string& text, const std::string& pattern) {
+  const std::regex expression(pattern);
+  std::vector<std::string> found;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), expression);
+       it != std::sregex_iterator(); ++it) {
+    found.push_back((*it)[1].str());
+  }
+  return found;
+}
+
+std::string firstOf(const std::string& text, const std::string& pattern) {
+  const std::vector<std::string> found = allOf(text, pattern);
+  return found.empty() ? "(none)" : found.front();
+}
+
+// The names in the list of next units, in order.
+std::vector<std::string> nextNames(const std::string& dom) {
+  return allOf(firstOf(dom, R"(<ol id="next">(.*?)</ol>)"), R"(<span class="name">([^<]*)</span>)");
+}
+
+class BrowserTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::string(ATB_CHROMIUM).empty()) {
+      GTEST_SKIP() << "Chromium was not found when the build was configured (Debian: apt-get "
+                      "install chromium); the page is not checked in a browser";
+    }
+    work = fs::path(ATB_BROWSER_WORK) /
+           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::remove_all(work);
+    fs::create_directories(work);
+    page = work / "page.html";
+  }
+
+  // What the browser makes of the page: its DOM, and a screenshot of that size when named.
+  std::string browse(const std::string& screenshot = "", const std::string& size = "") const {
+    const fs::path profile = work / "profile";
+    fs::remove_all(profile);
+    std::string command = std::string(ATB_CHROMIUM) +
+                          " --headless --no-sandbox --disable-gpu --disable-quic --no-first-run"
+                          " --disable-background-networking --disable-component-update"
+                          " --disable-sync --hide-scrollbars --user-data-dir=" +
+                          shellWord(profile);
+    const fs::path dom = work / "dom.html";
+    if (screenshot.empty()) {
+      command += " --dump-dom " + shellWord("file://" + page.string()) + " >" + shellWord(dom);
+    } else {
+      command += " --window-size=" + size + " --screenshot=" + shellWord(work / screenshot) + " " +
+                 shellWord("file://" + page.string()) + " >/dev/null";
+    }
+    command += " 2>" + shellWord(work / "browser.err");
+    EXPECT_EQ(std::system(command.c_str()), 0) << command << "\n" << slurp(work / "browser.err");
+    return screenshot.empty() ? slurp(dom) : "";
+  }
+
+  // Runs the program with the page on `input`, which it reads at once, and leaves it waiting
+  // for more: the page it writes then, the first since the one it made at the start, shows
+  // the battle after the last word. `look` is called then; then the input ends.
+  template <typename Look>
+  void whileWaiting(const std::string& input, Look look) {
+    ASSERT_LT(input.size(), 4096U) << "more than one pipe write could take";
+    fs::remove(page);
+    const std::string command = "exec " + std::string(ATB_TRACKER) + " --status --view " +
+                                shellWord(page) + " >" + shellWord(work / "out") + " 2>" +
+                                shellWord(work / "err");
+    FILE* const tracker = popen(command.c_str(), "w");
+    ASSERT_NE(tracker, nullptr);
+    // The page at the start, before any word is read.
+    while (slurp(page).find("Counting the units") == std::string::npos) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const std::string first = slurp(page);
+    ASSERT_EQ(std::fwrite(input.data(), 1, input.size(), tracker), input.size());
+    ASSERT_EQ(std::fflush(tracker), 0);
+    while (slurp(page) == first) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    look();
+    const int status = pclose(tracker);
+    EXPECT_TRUE(WIFEXITED(status)) << status;
+  }
+
+  // Runs the program with the page on `input`, to its end.
+  void toTheEnd(const std::string& input) const {
+    const fs::path typed = work / "in";
+    std::ofstream(typed, std::ios::binary) << input;
+    const std::string command = std::string(ATB_TRACKER) + " --view " + shellWord(page) + " <" +
+                                shellWord(typed) + " >" + shellWord(work / "out") + " 2>" +
+                                shellWord(work / "err");
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status)) << command;
+  }
+
+  fs::path work;
+  fs::path page;
+};
+
+// Points of one battle: what the browser shows agrees with the dialogue and the status line
+// printed beside it.
+TEST_F(BrowserTest, ShowsTheTurnTheUnitAskedAndTheOrder) {
+  const std::string setUp = "4\nAldric\n97\nMirelle\n95\nGrub\n96\nOgre\n90\n";
+  struct Case {
+    std::string what;
+    std::string input;
+    std::string turn;
+    std::string actions;
+    // The first names the list of next units shows.
+    std::vector<std::string> next;
+    std::vector<std::string> holders;
+    std::vector<std::string> changes;
+  };
+  const std::vector<Case> cases = {
+      {"after setup",
+       setUp,
+       "Turn 1",
+       "Actions 0 of 4",
+       {"Aldric", "Grub", "Mirelle", "Ogre"},
+       {},
+       {}},
+      {"a unit waiting", setUp + "Yes\n", "Turn 1", "Actions 1 of 4", {"Grub", "Aldric"}, {}, {}},
+      {"a holder",
+       setUp + "Yes\nNo\nNo\n",
+       "Turn 1",
+       "Actions 2 of 4",
+       {"Aldric", "Mirelle", "Ogre", "Grub"},
+       {"Grub"},
+       {}},
+      {"after changes",
+       setUp + "Yes\nNo\nNo\n:remove Ogre\n:add Sable 99\n",
+       "Turn 1",
+       "Actions 2 of 4",
+       {"Aldric", "Mirelle", "Sable", "Grub"},
+       {"Grub"},
+       {"Turn 1: Sable joined, ATB 1", "Turn 1: Ogre left"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    whileWaiting(c.input, [&] {
+      const std::string dom = browse();
+      EXPECT_EQ(firstOf(dom, R"(id="turn">([^<]*)<)"), c.turn);
+      EXPECT_EQ(firstOf(dom, R"(id="actions">([^<]*)<)"), c.actions);
+      // The unit the dialogue asks about, marked, first in the order.
+      const std::string out = slurp(work / "out");
+      const std::vector<std::string> asked = allOf(out, R"(Is (\S+) taking action\? Yes or No\?)");
+      ASSERT_FALSE(asked.empty());
+      EXPECT_EQ(firstOf(dom, R"(id="now-name" class="name">([^<]*)<)"), asked.back());
+      EXPECT_EQ(firstOf(dom, R"(<li class="waiting"><span class="name">([^<]*)<)"), asked.back());
+      const std::vector<std::string> next = nextNames(dom);
+      ASSERT_GE(next.size(), c.next.size());
+      EXPECT_EQ(std::vector<std::string>(next.begin(),
+                                         next.begin() + static_cast<std::ptrdiff_t>(c.next.size())),
+                c.next);
+      // After the unit acting now, the order is the one the status line gives.
+      const std::vector<std::string> status = allOf(slurp(work / "err"), R"(soonest: ([^·\n]*))");
+      ASSERT_FALSE(status.empty());
+      const std::vector<std::string> soonest = allOf(status.back(), R"((\S+) -?\d+)");
+      const auto others = [&asked](const std::vector<std::string>& names) {
+        std::vector<std::string> kept;
+        std::copy_if(names.begin(), names.end(), std::back_inserter(kept),
+                     [&asked](const std::string& name) { return name != asked.back(); });
+        return kept;
+      };
+      const std::vector<std::string> fromStatus = others(soonest);
+      const std::vector<std::string> fromPage = others(next);
+      ASSERT_GE(fromPage.size(), fromStatus.size());
+      EXPECT_EQ(
+          std::vector<std::string>(
+              fromPage.begin(), fromPage.begin() + static_cast<std::ptrdiff_t>(fromStatus.size())),
+          fromStatus);
+      EXPECT_EQ(allOf(firstOf(dom, R"(<ul id="holders">(.*?)</ul>)"),
+                      R"(<span class="name">([^<]*)</span>)"),
+                c.holders);
+      std::vector<std::string> changes;
+      for (const std::string& line :
+           allOf(firstOf(dom, R"(<ol id="changes">(.*?)</ol>)"), R"(<li>(.*?)</li>)")) {
+        changes.push_back(std::regex_replace(line, std::regex("<[^>]*>"), ""));
+      }
+      EXPECT_EQ(changes, c.changes);
+    });
+  }
+}
+
+TEST_F(BrowserTest, ShowsWhenTheBattleConcludedOrStopped) {
+  struct Case {
+    std::string input;
+    std::string bodyClass;
+    std::string state;
+  };
+  const std::vector<Case> cases = {
+      {"2\nAna\n99\nBo\n98\nYes\nYes\nYes\n", "concluded", "Battle concluded"},
+      {"2\nAna\n99\nBo\n98\n:end\n", "concluded", "Battle concluded"},
+      {"2\nAna\n99\nBo\n98\nYes\n", "stopped", "Stopped: input ended"},
+      {"2\nAna\n", "stopped", "Stopped: input ended"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    toTheEnd(c.input);
+    const std::string dom = browse();
+    EXPECT_EQ(firstOf(dom, R"(<body class="([^"]*)\")"), c.bodyClass);
+    EXPECT_EQ(firstOf(dom, R"(id="state">([^<]*)<)"), c.state);
+  }
+}
+
+// Names made to add markup, and names no terminal or page should take as they are, show as
+// the text the dialogue's complaints would show, and add no element.
+TEST_F(BrowserTest, HostileNamesShowAsText) {
+  struct Case {
+    std::string name;
+    // The name's text as the DOM holds it, serialised: & < > as entities, the rest as text.
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"<script>alert(1)</script>", "&lt;script&gt;alert(1)&lt;/script&gt;"},
+      {"<img/src=x/onerror=alert(1)>", "&lt;img/src=x/onerror=alert(1)&gt;"},
+      {"Tom&amp;Jerry", "Tom&amp;amp;Jerry"},
+      {"\"Quoted\"'Bo'", "\\\"Quoted\\\"'Bo'"},
+      {"Red\x1b[31m\x07", "Red\\033[31m\\007"},
+      {"C1\xc2\x9b", "C1\\302\\233"},
+      {"Bad\xff", "Bad\\377"},
+      {std::string(std::size_t{60} * 1024, 'W'), std::string(60, 'W') + "…"},
+  };
+  std::string input = std::to_string(cases.size()) + "\n";
+  for (const Case& c : cases) {
+    input += c.name + "\n50\n";
+  }
+  toTheEnd(input);
+  const std::string dom = browse();
+  for (const std::string& element : allOf(dom, R"(<([A-Za-z][-A-Za-z0-9]*))")) {
+    EXPECT_TRUE(element != "script" && element != "img") << element;
+  }
+  const std::vector<std::string> next = nextNames(dom);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(atb::console::quoteWord(c.name));
+    EXPECT_EQ(std::count(next.begin(), next.end(), c.shown), 1);
+  }
+}
+
+// The screenshot the README shows: a battle in its first turn, a unit asked, one holding an
+// action, one that left and one that joined. Also at a phone's width.
+TEST_F(BrowserTest, Screenshot) {
+  const std::string input =
+      "8\nAldric\n97\nMirelle\n95\nGrub\n96\nOgre\n90\nSable\n93\nThorn\n91\nWren\n94\n"
+      "Kestrel\n92\nYes\nNo\nNo\nYes\n:remove Ogre\n:add Ysolde 96\n";
+  whileWaiting(input, [this] {
+    browse("view.png", "1920,1080");
+    browse("view-phone.png", "390,844");
+  });
+  for (const char* name : {"view.png", "view-phone.png"}) {
+    const std::string png = slurp(work / name);
+    EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n") << name;
+  }
+  std::cout << "screenshot: " << (work / "view.png").string() << "\n";
+}
+
+}  // namespace

@@ -1,0 +1,400 @@
+// The page for a second screen, read as a file: what it shows, that names stay text, when it is
+// written, and which files it may replace.
+#include "session/battle_view.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "battle/state.hpp"
+#include "console/quote.hpp"
+#include "console/utf8.hpp"
+#include "in_memory.hpp"
+#include "session/session.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using atb::battle::BattleState;
+using atb::battle::Question;
+using atb::session::Follower;
+using atb::session::openBattleView;
+
+std::string slurp(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+void spit(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// How many times `part` is in `text`.
+std::size_t countOf(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// A folder of its own for each test, removed afterwards.
+class BattleViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = fs::temp_directory_path() /
+             ("atb-view-" +
+              std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    page = folder / "page.html";
+  }
+  void TearDown() override { fs::remove_all(folder); }
+
+  // The page as a whole session on `input` left it, and as it stood when the program waited
+  // for more input than there was.
+  struct Pages {
+    std::string waited;
+    std::string last;
+    int status = -1;
+  };
+  Pages pagesAfter(const std::string& input, const std::optional<fs::path>& journal = {}) const {
+    atb::session::SessionOptions options;
+    options.view = page.string();
+    if (journal) {
+      options.journal = journal->string();
+    }
+    Typed typed(input, page);
+    std::istream in(&typed);
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status =
+        atb::session::runSession(options, in, out, err, atb::console::Flushing::beforeWaiting);
+    EXPECT_EQ(err.str().find("view \""), std::string::npos) << err.str();
+    return {typed.looked, slurp(page), status};
+  }
+  std::string pageAfter(const std::string& input,
+                        const std::optional<fs::path>& journal = {}) const {
+    return pagesAfter(input, journal).last;
+  }
+
+  // Standard input that looks at the page once all of it was read: the program wrote the page
+  // just before it asked for more.
+  class Typed : public std::stringbuf {
+   public:
+    Typed(const std::string& input, fs::path page)
+        : std::stringbuf(input, std::ios::in), page_(std::move(page)) {}
+    std::string looked;
+
+   protected:
+    int_type underflow() override {
+      const int_type next = std::stringbuf::underflow();
+      if (traits_type::eq_int_type(next, traits_type::eof()) && looked.empty()) {
+        looked = slurp(page_);
+      }
+      return next;
+    }
+
+   private:
+    fs::path page_;
+  };
+
+  fs::path folder;
+  fs::path page;
+};
+
+// Every element the page is made of: a name that adds one shows here.
+const std::set<std::string, std::less<>> pageElements = {
+    "!DOCTYPE", "!--", "html", "head",    "meta", "title", "style", "body", "header", "p",
+    "h1",       "h2",  "main", "section", "ol",   "ul",    "li",    "span", "footer"};
+
+void expectOnlyOwnMarkup(const std::string& text) {
+  static const std::regex tag("</?([!A-Za-z][-A-Za-z0-9]*)");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), tag); it != std::sregex_iterator();
+       ++it) {
+    EXPECT_TRUE(pageElements.contains((*it)[1].str())) << "element " << (*it)[1];
+  }
+  for (const char byte : text) {
+    const auto code = static_cast<unsigned char>(byte);
+    EXPECT_TRUE(code >= 0x20 || byte == '\n') << "control byte " << int{code};
+  }
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t length = atb::console::characterLength(std::string_view(text).substr(at));
+    ASSERT_NE(length, 0U) << "invalid UTF-8 at byte " << at;
+    at += length;
+  }
+}
+
+TEST_F(BattleViewTest, HostileNamesShowAsText) {
+  // One word each: a name is read as a word.
+  struct Case {
+    std::string name;
+    // What the page holds in its place.
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"<script>alert(1)</script>", "&lt;script&gt;alert(1)&lt;/script&gt;"},
+      {"<img/src=x/onerror=alert(1)>", "&lt;img/src=x/onerror=alert(1)&gt;"},
+      {"Tom&amp;Jerry", "Tom&amp;amp;Jerry"},
+      {"\"Quoted\"'Bo'", "\\&quot;Quoted\\&quot;&#39;Bo&#39;"},
+      {"Red\x1b[31m\x07", "Red\\033[31m\\007"},
+      {"C1\xc2\x9b", "C1\\302\\233"},
+      {"Bad\xff", "Bad\\377"},
+      {std::string(std::size_t{60} * 1024, 'W'), std::string(60, 'W') + "…"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(atb::console::quoteWord(c.name));
+    fs::remove(page);
+    const std::string text = pageAfter("2\n" + c.name + "\n99\nPlain\n98\n");
+    expectOnlyOwnMarkup(text);
+    EXPECT_EQ(countOf(text, "<span class=\"name\">" + c.shown + "</span>"), 1U);
+    EXPECT_LT(text.size(), 16U * 1024);
+  }
+}
+
+// The board at points of a battle that the dialogue makes plain: as the program waits for the
+// next word, and as it stops.
+TEST_F(BattleViewTest, ShowsTheBattleAsItStands) {
+  struct Case {
+    std::string what;
+    std::string input;
+    bool waiting;
+    std::vector<std::string> shown;
+  };
+  const std::string setUp = "3\nAna\n99\nBo\n98\nCy\n95\n";
+  const std::vector<Case> cases = {
+      {"counting", "", true, {"class=\"setup\"", "Counting the units"}},
+      {"entering", "3\nAna\n99\n", true, {"1 of 3 units entered"}},
+      {"stopped in setup", "3\nAna\n99\n", false, {"Stopped: input ended", "1 of 3"}},
+      {"asked",
+       setUp,
+       true,
+       {"class=\"running\"", "id=\"turn\">Turn 1<", "Actions 0 of 3",
+        "id=\"now-name\" class=\"name\">Ana<", "Taking an action?",
+        "<li class=\"waiting\"><span class=\"name\">Ana</span>", "Nobody", "None yet",
+        "3 units on the field"}},
+      {"order after an action",
+       setUp + "Yes\n",
+       true,
+       {"Actions 1 of 3",
+        // Ana acted and is due again at once, sorted after Bo, who ticked before her this pass.
+        "<ol id=\"next\"><li class=\"waiting\"><span class=\"name\">Ana</span><span "
+        "class=\"atb\">now</span></li><li><span class=\"name\">Bo</span><span "
+        "class=\"atb\">ATB 1</span></li><li><span class=\"name\">Cy<"}},
+      {"a holder",
+       setUp + "No\nNo\n",
+       true,
+       {"<ul id=\"holders\"><li><span class=\"name\">Ana</span></li></ul>",
+        ">Ana</span><span class=\"atb\">holding<"}},
+      {"the game master asked",
+       "1\nAna\n99\nYes\n",
+       true,
+       {"id=\"now-name\" class=\"name\">Game master<", "Is the battle over?"}},
+      {"changes, newest first",
+       setUp + ":remove Bo\n:add Dee 99\n:rename Cy Cyrus\n:set Ana 7\n",
+       true,
+       {"Turn 1: <span class=\"name\">Ana</span> set to ATB 7</li><li>Turn 1: <span "
+        "class=\"name\">Cy</span> is now <span class=\"name\">Cyrus</span></li><li>Turn 1: "
+        "<span class=\"name\">Dee</span> joined, ATB 1</li><li>Turn 1: <span "
+        "class=\"name\">Bo</span> left</li>",
+        "3 units on the field"}},
+      {"the unit asked, after one before it left",
+       setUp + "Yes\n:remove Bo\n",
+       true,
+       {"id=\"now-name\" class=\"name\">Ana<",
+        "<li class=\"waiting\"><span class=\"name\">Ana</span>"}},
+      {"concluded",
+       "1\nAna\n99\nYes\nYes\n",
+       false,
+       {"class=\"concluded\"", "Battle concluded", "Turn 2<", "id=\"now-asked\"></p>"}},
+      {"stopped", setUp, false, {"class=\"stopped\"", "Stopped: input ended", "Turn 1<"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Pages pages = pagesAfter(c.input);
+    const std::string& text = c.waiting ? pages.waited : pages.last;
+    for (const std::string& part : c.shown) {
+      EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+    }
+    // The page says the battle concluded when the program does.
+    EXPECT_EQ(pages.last.find("Battle concluded") != std::string::npos, pages.status == 0);
+  }
+}
+
+// A battle of 200,000 units, 50 of them holding an action: the page lists ten next units and
+// twenty holders, and its size does not grow with the roster.
+TEST_F(BattleViewTest, ListsABoundedNumberOfUnits) {
+  std::string problem;
+  const std::unique_ptr<Follower> view = openBattleView(page.string(), problem);
+  ASSERT_TRUE(view) << problem;
+  BattleState state;
+  constexpr std::int32_t units = 200'000;
+  state.slotNumber = units;
+  state.roster.reserve(units);
+  for (std::int32_t slot = 0; slot < units; ++slot) {
+    state.roster.emplace_back("Unit " + std::to_string(slot), 5 + slot % 90, slot);
+  }
+  for (std::size_t slot = 1000; slot < 1050; ++slot) {
+    state.holders.kept(state.roster[slot]);
+  }
+  view->setUp(state);
+  view->asking(state, Question::takingAction, 0);
+  view->waiting();
+  const std::string text = slurp(page);
+  const std::size_t next = text.find("<ol id=\"next\">");
+  const std::size_t holders = text.find("<ul id=\"holders\">");
+  ASSERT_NE(next, std::string::npos);
+  ASSERT_NE(holders, std::string::npos);
+  EXPECT_EQ(countOf(text.substr(next, text.find("</ol>", next) - next), "<li"), 10U);
+  EXPECT_EQ(countOf(text.substr(holders, text.find("</ul>", holders) - holders), "<li"), 20U);
+  EXPECT_NE(text.find(">Unit 1000<"), std::string::npos);
+  EXPECT_NE(text.find("and 30 more"), std::string::npos);
+  EXPECT_NE(text.find("200000 units on the field"), std::string::npos);
+  EXPECT_LT(text.size(), 16U * 1024);
+}
+
+// The page is written when the program is about to wait and when it stops, never as the battle
+// goes, and not again when nothing changed: removing it shows whether it was written.
+TEST_F(BattleViewTest, WrittenOnlyWhenWaitingOrStopping) {
+  std::string problem;
+  const std::unique_ptr<Follower> view = openBattleView(page.string(), problem);
+  ASSERT_TRUE(view) << problem;
+  EXPECT_NE(slurp(page).find("Setting up"), std::string::npos);
+
+  BattleState state;
+  state.slotNumber = 2;
+  state.roster.emplace_back("Ana", 1, 0);
+  state.roster.emplace_back("Bo", 2, 1);
+  fs::remove(page);
+  view->setUp(state);
+  view->asking(state, Question::takingAction, 0);
+  view->taken("Yes");
+  view->reported(state, 0, false);
+  EXPECT_FALSE(fs::exists(page)) << "written before the program waits";
+  view->waiting();
+  EXPECT_NE(slurp(page).find("Turn 1"), std::string::npos);
+
+  fs::remove(page);
+  view->waiting();
+  EXPECT_FALSE(fs::exists(page)) << "written again with nothing changed";
+
+  state.turnNumber = 2;
+  view->asking(state, Question::battleOver, std::nullopt);
+  view->ended(state);
+  EXPECT_FALSE(fs::exists(page)) << "written at the battle's end, before the program stops";
+  view->stopped(atb::combat::Ending::concluded, "");
+  const std::string last = slurp(page);
+  EXPECT_NE(last.find("Battle concluded"), std::string::npos);
+  EXPECT_NE(last.find("Turn 2<"), std::string::npos);
+  // The question is no longer waiting.
+  EXPECT_EQ(last.find("Is the battle over?"), std::string::npos);
+}
+
+// A page that cannot be written says so once, keeps the battle going, and is written again as
+// soon as it can be.
+TEST_F(BattleViewTest, SaysOnceItCannotWriteAndTriesAgain) {
+  std::string problem;
+  const std::unique_ptr<Follower> view = openBattleView(page.string(), problem);
+  ASSERT_TRUE(view) << problem;
+  std::vector<std::string> said;
+  view->setDiagnose([&said](std::string_view message) { said.emplace_back(message); });
+  BattleState state;
+  state.slotNumber = 1;
+  state.roster.emplace_back("Ana", 1, 0);
+
+  fs::remove_all(folder);
+  view->setUp(state);
+  view->asking(state, Question::takingAction, 0);
+  view->waiting();
+  view->reported(state, 0, false);
+  view->waiting();
+  ASSERT_EQ(said.size(), 1U);
+  EXPECT_EQ(said[0], "view " + atb::console::quoteWord(page.string()) +
+                         ": cannot write: No such file or directory");
+
+  // Nothing new happened, but what was not written still is.
+  fs::create_directories(folder);
+  view->waiting();
+  EXPECT_NE(slurp(page).find("Turn 1"), std::string::npos);
+  EXPECT_EQ(said.size(), 1U);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1)
+      << "a temporary file is left beside the page";
+}
+
+// Only a page this program wrote, or nothing, is ever replaced.
+TEST_F(BattleViewTest, ReplacesOnlyItsOwnPage) {
+  const std::string quoted = atb::console::quoteWord(page.string());
+  const std::string foreign = "view " + quoted +
+                              ": holds something else; name a new file, or "
+                              "remove it first";
+  struct Case {
+    std::string what;
+    std::function<void()> make;
+    // Empty when the page is opened.
+    std::string problem;
+  };
+  const std::vector<Case> cases = {
+      {"nothing there", [] {}, ""},
+      {"an empty file", [this] { spit(page, ""); }, ""},
+      {"its own page",
+       [this] {
+         std::string problem;
+         EXPECT_TRUE(openBattleView(page.string(), problem)) << problem;
+       },
+       ""},
+      {"another page", [this] { spit(page, "<!DOCTYPE html>\n<p>mine</p>\n"); }, foreign},
+      {"notes", [this] { spit(page, "notes for tonight\n"); }, foreign},
+      {"a folder", [this] { fs::create_directory(page); }, foreign},
+      {"no folder for it", [this] { page = folder / "missing" / "page.html"; },
+       "view " + atb::console::quoteWord((folder / "missing" / "page.html").string()) +
+           ": cannot write: No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    page = folder / "page.html";
+    c.make();
+    const bool folderThere = fs::is_directory(page);
+    const std::string before = folderThere ? "" : slurp(page);
+    std::string problem;
+    const std::unique_ptr<Follower> view = openBattleView(page.string(), problem);
+    EXPECT_EQ(problem, c.problem);
+    EXPECT_EQ(view != nullptr, c.problem.empty());
+    if (c.problem.empty()) {
+      EXPECT_NE(slurp(page).find("Setting up"), std::string::npos);
+    } else if (!folderThere) {
+      EXPECT_EQ(slurp(page), before) << "a file it refused was changed";
+    }
+    EXPECT_TRUE(fs::is_directory(folder / "page.html") == folderThere);
+  }
+}
+
+// After :undo, and when a journal's battle is resumed, the page shows the battle as it stands
+// then, as if it had been played so.
+TEST_F(BattleViewTest, ShowsTheBattleAsItStandsAfterUndoAndResume) {
+  const fs::path journal = folder / "battle.atb";
+  const std::string setUp = "3\nAna\n99\nBo\n98\nCy\n95\nYes\n";
+  const std::string plain = pageAfter(setUp + "No\n");
+  fs::remove(journal);
+  const std::string undone = pageAfter(setUp + ":remove Bo\n:undo\nNo\n", journal);
+  EXPECT_EQ(undone, plain);
+  EXPECT_EQ(undone.find(" left<"), std::string::npos);
+
+  fs::remove(journal);
+  EXPECT_NE(pageAfter(setUp, journal), plain);
+  EXPECT_EQ(pageAfter("No\n", journal), plain);
+}
+
+}  // namespace
