@@ -38,6 +38,10 @@ struct FileIdentity {
 // does not say.
 [[nodiscard]] int terminalColumns(int descriptor, std::size_t& columns);
 
+// Whether a read of `descriptor` now would return at once: a file always does; a pipe, a
+// terminal or a socket does when it holds bytes or its writer has gone. Where that cannot be
+// told, false: the program may wait.
+[[nodiscard]] bool readsWithoutWaiting(int descriptor);
 // Reads what one read(2) returns into `bytes`, waiting with poll while a non-blocking
 // descriptor has nothing: `got` is 0 at the end.
 [[nodiscard]] int readSome(int descriptor, char* bytes, std::size_t size, std::size_t& got);

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <memory>
 
+#include "console/descriptor.hpp"
 #include "console/stream_error.hpp"
 
 namespace atb::console {
@@ -19,6 +20,11 @@ class DescriptorBuffer : public FallibleBuffer {
  public:
   enum class Direction { in, out };
   DescriptorBuffer(int descriptor, Direction direction);
+
+  // Whether taking the next byte would return at once, without waiting for the user.
+  [[nodiscard]] bool readyWithoutWaiting() {
+    return gptr() < egptr() || readsWithoutWaiting(descriptor_);
+  }
 
  protected:
   int_type underflow() override;

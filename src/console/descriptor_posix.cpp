@@ -90,6 +90,15 @@ int terminalColumns(int descriptor, std::size_t& columns) {
   return 0;
 }
 
+bool readsWithoutWaiting(int descriptor) {
+  struct stat file {};
+  if (fstat(descriptor, &file) == 0 && S_ISREG(file.st_mode)) {
+    return true;
+  }
+  pollfd ready{descriptor, POLLIN, 0};
+  return poll(&ready, 1, 0) > 0;
+}
+
 int readSome(int descriptor, char* bytes, std::size_t size, std::size_t& got) {
   while (true) {
     const ssize_t read = ::read(descriptor, bytes, size);

@@ -327,6 +327,22 @@ int terminalColumns(int descriptor, std::size_t& columns) {
   return 0;
 }
 
+bool readsWithoutWaiting(int descriptor) {
+  const HANDLE handle = handleOf(descriptor);
+  switch (GetFileType(handle)) {
+    case FILE_TYPE_DISK:
+      return true;
+    case FILE_TYPE_PIPE: {
+      // A pipe whose writer has gone fails the peek: the read ends the input at once.
+      DWORD ready = 0;
+      return PeekNamedPipe(handle, nullptr, 0, nullptr, &ready, nullptr) == 0 || ready > 0;
+    }
+    default:
+      // A console: typed keys are not yet a line, so the program may wait.
+      return false;
+  }
+}
+
 int readSome(int descriptor, char* bytes, std::size_t size, std::size_t& got) {
   got = 0;
   const HANDLE handle = handleOf(descriptor);

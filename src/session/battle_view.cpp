@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -321,13 +322,15 @@ class BattleView final : public Follower {
     text += "</header>\n<main>\n";
 
     // The unit the question is about, when it names one.
-    const std::optional<std::size_t> about =
+    // A slot past the roster is none; the sentinel keeps the comparisons below plain.
+    constexpr std::size_t nobody = std::numeric_limits<std::size_t>::max();
+    const std::size_t about =
         question_ && state.questionAbout && *state.questionAbout < state.roster.size()
-            ? state.questionAbout
-            : std::nullopt;
+            ? *state.questionAbout
+            : nobody;
     text += "<section id=\"now\" class=\"panel\"><h2>Now</h2><p id=\"now-name\" class=\"name\">";
-    if (about) {
-      appendName(text, state.roster[*about].nameOfUnit());
+    if (about != nobody) {
+      appendName(text, state.roster[about].nameOfUnit());
     } else if (question_) {
       text += "Game master";
     } else {
@@ -340,18 +343,18 @@ class BattleView final : public Follower {
     text += "</p></section>\n";
 
     // The unit acting now comes first; the others in the order they will be announced after it.
-    const bool acting = about && (question_ == combat::Question::takingAction ||
-                                  question_ == combat::Question::savedActionUsed ||
-                                  question_ == combat::Question::newestValue);
+    const bool acting = about != nobody && (question_ == combat::Question::takingAction ||
+                                            question_ == combat::Question::savedActionUsed ||
+                                            question_ == combat::Question::newestValue);
     std::array<std::size_t, nextShown + 1> found{};
     const std::size_t count = battle::soonestSlots(state, x_, found);
     std::array<std::size_t, nextShown> soonest{};
     std::size_t shown = 0;
     if (acting) {
-      soonest[shown++] = *about;
+      soonest[shown++] = about;
     }
     for (std::size_t k = 0; k < count && shown < nextShown; ++k) {
-      if (!acting || found[k] != *about) {
+      if (!acting || found[k] != about) {
         soonest[shown++] = found[k];
       }
     }

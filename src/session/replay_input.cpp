@@ -4,13 +4,14 @@
 #include <utility>
 
 #include "console/block.hpp"
+#include "console/descriptor_buffer.hpp"
 
 namespace atb::session {
 
 using console::blockSize;
 
 ReplayInput::ReplayInput(const std::string& journal, std::string carried, std::streambuf& live,
-                         std::function<bool()> beforeLive)
+                         std::function<bool(bool mayWait)> beforeLive)
     : journal_(journal),
       journalSize_(journal.size()),
       carried_(std::move(carried)),
@@ -30,6 +31,19 @@ std::string ReplayInput::takeUnread() {
   return unread;
 }
 
+namespace {
+
+// Whether asking `live` for more may wait for the user: it has nothing ready.
+bool mayWait(std::streambuf& live) {
+  if (live.in_avail() > 0) {
+    return false;
+  }
+  auto* descriptor = dynamic_cast<console::DescriptorBuffer*>(&live);
+  return descriptor == nullptr || !descriptor->readyWithoutWaiting();
+}
+
+}  // namespace
+
 ReplayInput::int_type ReplayInput::underflow() {
   if (gptr() < egptr()) {
     return traits_type::to_int_type(*gptr());
@@ -43,7 +57,8 @@ ReplayInput::int_type ReplayInput::underflow() {
   }
   // What was typed ahead is live input too: the battle shows what it held back before taking
   // it, as it would before waiting for it.
-  if (error() != 0 || !beforeLive_()) {
+  const bool typedAhead = !carriedHandedOut_ && !carried_.empty();
+  if (error() != 0 || !beforeLive_(!typedAhead && mayWait(live_))) {
     return traits_type::eof();
   }
   if (!carriedHandedOut_) {

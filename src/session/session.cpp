@@ -274,17 +274,20 @@ std::optional<int> JournaledBattle::playRound() {
     followers_.replaying(!resumeNote_.empty(), replayed_);
   }
 
-  ReplayInput input(journal_.words(), std::move(carried_), *in_.rdbuf(), [this] {
+  ReplayInput input(journal_.words(), std::move(carried_), *in_.rdbuf(), [this](bool mayWait) {
     if (!checked()) {
       return false;
     }
-    // Nothing taken is lost once the program waits for the user.
-    const bool synced = journal_.sync();
+    // Nothing taken is lost once the program waits for the user; input that is ready (a
+    // pipe's, a file's) is taken first.
+    const bool synced = !mayWait || journal_.sync();
     if (const std::string notice = journal_.takeNotice(); !notice.empty()) {
       console::writeDiagnostic(err_, notice);
     }
     release();
-    followers_.waiting();
+    if (mayWait) {
+      followers_.waiting();
+    }
     return synced;
   });
   carried_.clear();
@@ -427,8 +430,10 @@ int runSession(const SessionOptions& options, std::istream& in, std::ostream& ou
     std::optional<ReplayInput> input;
     std::optional<std::istream> inStream;
     if (!followers.empty()) {
-      input.emplace(none, std::string(), *in.rdbuf(), [&followers] {
-        followers.waiting();
+      input.emplace(none, std::string(), *in.rdbuf(), [&followers](bool mayWait) {
+        if (mayWait) {
+          followers.waiting();
+        }
         return true;
       });
       inStream.emplace(&*input);
