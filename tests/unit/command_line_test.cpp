@@ -100,7 +100,10 @@ TEST(CommandLineTest, ViewAndEventsTakeOneFileEachAndNoneAnotherOptionNames) {
       {{"--view", "v.html", "--events=e.jsonl", "-j", "b.atb"},
        "",
        {"--view v.html", "--events e.jsonl"}},
-      {{"--events", "my events", "--status"}, "", {"--status", "--events 'my events'"}},
+      // quoted as the system's shell takes it
+      {{"--events", "my events", "--status"},
+       "",
+       {"--status", "--events " + atb::console::quoteForShell("my events")}},
       {{"--view"}, "option \"--view\" needs a file name"},
       {{"--events="}, "option \"--events=\" needs a file name"},
       {{"--view", "a", "--view=b"}, "\"--view\" given twice, \"a\" and \"b\"; it takes one file"},
