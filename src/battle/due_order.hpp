@@ -19,6 +19,19 @@ namespace atb::battle {
   return ticks - 1 + (ahead ? 0 : 1);
 }
 
+// Where the pass stands while a question waits, as a position the pass goes on after: before
+// the active unit while it is asked about (it is the soonest of all), else where the pass is.
+[[nodiscard]] inline std::size_t standingPosition(const BattleState& state) {
+  const bool activeAsked =
+      (state.question == Question::takingAction || state.question == Question::savedActionUsed ||
+       state.question == Question::newestValue) &&
+      state.questionAbout == state.passPosition && state.passPosition != beforeFirstSlot;
+  if (!activeAsked) {
+    return state.passPosition;
+  }
+  return state.passPosition == 0 ? beforeFirstSlot : state.passPosition - 1;
+}
+
 // The most units soonestSlots finds at once.
 inline constexpr std::size_t soonestAtMost = 64;
 

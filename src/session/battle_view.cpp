@@ -50,6 +50,8 @@ header{display:flex;align-items:baseline;gap:2vw;flex-wrap:wrap}
 background:var(--panel);border:2px solid var(--line)}
 body.concluded #state{color:var(--done);border-color:var(--done)}
 body.stopped #state{color:var(--stop);border-color:var(--stop)}
+body.concluded #state,body.stopped #state{font-size:2.4em;padding:.25em .8em;border-width:4px}
+body.concluded main,body.stopped main{opacity:.45}
 main{flex:1;min-height:0;display:grid;gap:2vh 2vw;grid-template-columns:2fr 3fr;
 grid-template-rows:auto 1fr 1fr;grid-template-areas:"now next" "held next" "changes next"}
 .panel{background:var(--panel);border:2px solid var(--line);border-radius:.6em;
@@ -238,10 +240,7 @@ class BattleView final : public Follower {
   void changed(const battle::BattleState& state, std::size_t x,
                const combat::Change& change) override {
     heard(state, x);
-    changes_.push_front(describe(change, state.turnNumber));
-    if (changes_.size() > changesShown) {
-      changes_.pop_back();
-    }
+    noteChange(change, state.turnNumber);
   }
   void ended(const battle::BattleState& state) override {
     heard(state, x_);
@@ -250,16 +249,19 @@ class BattleView final : public Follower {
     board_ = board(state);
     state_ = nullptr;
   }
+  void replayedChange(const battle::BattleState& state, const combat::Change& change) override {
+    noteChange(change, state.turnNumber);
+  }
   void undone(std::string_view /*word*/) override {
-    // The battle is played again from its journal, in a state of its own.
+    // The battle is played again from its journal, in a state of its own; its replay lists
+    // again the changes that still stand.
     state_ = nullptr;
+    changes_.clear();
   }
   void restored(const battle::BattleState& state, std::size_t x, bool /*resumed*/,
                 std::size_t /*words*/) override {
     heard(state, x);
     setUp_ = !settingUp(state.question);
-    // What changed before is told by the state now; a change taken back must not show.
-    changes_.clear();
   }
 
   void waiting() override {
@@ -285,6 +287,13 @@ class BattleView final : public Follower {
   }
 
  private:
+  void noteChange(const combat::Change& change, std::int64_t turn) {
+    changes_.push_front(describe(change, turn));
+    if (changes_.size() > changesShown) {
+      changes_.pop_back();
+    }
+    dirty_ = true;
+  }
   void heard(const battle::BattleState& state, std::size_t x) {
     state_ = &state;
     x_ = x;

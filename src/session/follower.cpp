@@ -1,5 +1,7 @@
 #include "session/follower.hpp"
 
+#include "battle/due_order.hpp"
+
 namespace atb::session {
 
 void Followers::replaying(bool resumed, std::size_t words) {
@@ -20,13 +22,22 @@ bool Followers::live(const battle::BattleState& state) {
   }
   replaying_ = false;
   for (const auto& follower : all_) {
-    follower->restored(state, state.passPosition, resumed_, words_);
+    follower->restored(state, battle::standingPosition(state), resumed_, words_);
   }
   return true;
 }
 
+void Followers::readingOn() {
+  if (replaying_ && caughtUp_ && last_ != nullptr) {
+    live(*last_);
+  }
+}
+
 void Followers::setUp(const battle::BattleState& state) {
-  if (live(state)) {
+  // What the replay's last word did is part of where the battle stands: heard only once it
+  // reads on.
+  last_ = &state;
+  if (!replaying_) {
     for (const auto& follower : all_) {
       follower->setUp(state);
     }
@@ -43,9 +54,7 @@ void Followers::asking(const battle::BattleState& state, combat::Question questi
 }
 
 void Followers::taken(std::string_view word) {
-  if (replaying_ && caughtUp_ && last_ != nullptr) {
-    live(*last_);
-  }
+  readingOn();
   if (!replaying_) {
     for (const auto& follower : all_) {
       follower->taken(word);
@@ -82,9 +91,11 @@ void Followers::holderNamed(const battle::BattleState& state, std::size_t x) {
 
 void Followers::changed(const battle::BattleState& state, std::size_t x,
                         const combat::Change& change) {
-  // A change typed at a question that a replay left waiting is the first thing heard after it.
-  if (live(state)) {
-    for (const auto& follower : all_) {
+  last_ = &state;
+  for (const auto& follower : all_) {
+    if (replaying_) {
+      follower->replayedChange(state, change);
+    } else {
       follower->changed(state, x, change);
     }
   }
@@ -95,12 +106,11 @@ void Followers::ended(const battle::BattleState& state) {
     last_ = nullptr;
     return;
   }
-  // A replay that ends the battle (a journal whose battle concluded) is where it stands too.
-  caughtUp_ = true;
-  if (live(state)) {
-    for (const auto& follower : all_) {
-      follower->ended(state);
-    }
+  // A replay that ends the battle (a journal whose battle concluded) leaves nothing to
+  // restore: its end is all there is to tell.
+  replaying_ = false;
+  for (const auto& follower : all_) {
+    follower->ended(state);
   }
   last_ = nullptr;
 }
@@ -112,11 +122,7 @@ void Followers::undone(std::string_view word) {
 }
 
 void Followers::waiting() {
-  // A replay that ended at a question still waiting is where the battle stands: shown before
-  // the person answers it.
-  if (replaying_ && caughtUp_ && last_ != nullptr) {
-    live(*last_);
-  }
+  readingOn();
   for (const auto& follower : all_) {
     follower->waiting();
   }

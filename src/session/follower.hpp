@@ -44,6 +44,10 @@ class Follower {
   virtual void holderNamed(const battle::BattleState& /*state*/, std::size_t /*x*/) {}
   virtual void changed(const battle::BattleState& /*state*/, std::size_t /*x*/,
                        const combat::Change& /*change*/) {}
+  // A change made again by a replay: it was heard before, and still stands. For a follower
+  // that lists the changes made, which a replay must not lose.
+  virtual void replayedChange(const battle::BattleState& /*state*/,
+                              const combat::Change& /*change*/) {}
   // The battle's last word: its state goes away after this.
   virtual void ended(const battle::BattleState& /*state*/) {}
 
@@ -74,9 +78,11 @@ class Follower {
   Diagnose diagnose_;
 };
 
-// Every follower of a battle, told as one. While a journal is replayed they hear nothing: the
-// battle is only catching up. Once it is back where it stands, at the first question asked
-// after the last replayed word (or at its end), each is told `restored`, then hears as before.
+// Every follower of a battle, told as one. While a journal is replayed they hear nothing but
+// its changes (replayedChange): the battle is only catching up. Once it is back where it
+// stands, when it reads on past the last replayed word (a question asked, the next word taken,
+// the program about to wait), each is told `restored`, then hears as before. A replay that
+// ends the battle tells only its end.
 class Followers final : public Follower {
  public:
   void add(std::unique_ptr<Follower> follower) { all_.push_back(std::move(follower)); }
@@ -86,6 +92,9 @@ class Followers final : public Follower {
   void replaying(bool resumed, std::size_t words);
   // The replay's last word was taken (or there was none to take).
   void caughtUp() { caughtUp_ = true; }
+  // The battle reads on past the replay's last word, whatever that word did: it stands where it
+  // is, and followers are told so (restored) before anything else.
+  void readingOn();
   // The battle stops for :undo: its end is no end to tell, and nothing is heard until the
   // next replay catches up.
   void hush() {

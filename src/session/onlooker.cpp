@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "battle/due_order.hpp"
+
 namespace atb::session {
 
 void Onlooker::restart() { *this = Onlooker(); }
@@ -37,11 +39,13 @@ combat::Watch Onlooker::watch(Reported reported, Follower* follower) {
   watch.changed = [this, reported, &told](const battle::BattleState& state, std::size_t x,
                                           const combat::Change& change) {
     turn_ = state.turnNumber;
+    // A change comes while a question waits: the unit asked, if active, is the soonest.
+    const std::size_t standing = x == state.passPosition ? battle::standingPosition(state) : x;
     // Ending the battle changes nothing a report shows.
     if (change.kind != combat::Change::Kind::ended) {
-      combat::tell(reported, state, x, false);
+      combat::tell(reported, state, standing, false);
     }
-    told.changed(state, x, change);
+    told.changed(state, standing, change);
   };
   watch.turnEnded = [this, reported = std::move(reported), &told](const battle::BattleState& state,
                                                                   std::size_t x) {

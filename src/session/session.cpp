@@ -285,6 +285,7 @@ std::optional<int> JournaledBattle::playRound() {
       console::writeDiagnostic(err_, notice);
     }
     release();
+    followers_.readingOn();
     if (mayWait) {
       followers_.waiting();
     }

@@ -38,6 +38,10 @@ Table::Table(std::string journal, const Onlooker& onlooker)
 void Table::seat(combat::Dialogue& dialogue, std::function<void()> refused) {
   dialogue_ = &dialogue;
   stop_ = Stop::none;
+  // Each round plays a battle of its own.
+  entered_.clear();
+  enteredCovered_ = 0;
+  enteredIn_ = nullptr;
   dialogue.setFilter([this](std::string& word) { return filter(word); }, std::move(refused));
 }
 
@@ -49,6 +53,12 @@ std::string Table::resumeCommand(const std::vector<std::string>& repeated) const
 void Table::say(std::string_view line) const { dialogue_->diagnose(line); }
 
 Verdict Table::filter(std::string& word) {
+  // The names entered are needed no longer than setup.
+  if (enteredIn_ != nullptr && onlooker_.question() != Question::unitName &&
+      onlooker_.question() != Question::setupValue) {
+    entered_ = {};
+    enteredIn_ = nullptr;
+  }
   if (word.starts_with(':')) {
     return command(word);
   }
@@ -81,10 +91,25 @@ Verdict Table::filter(std::string& word) {
   return Verdict::take;
 }
 
-Verdict Table::freshName(const std::string& word) const {
+Verdict Table::freshName(const std::string& word) {
   // Names tell units apart at the table; a journal from before this rule still replays, as
-  // its words are not looked at.
-  const battle::Roster& roster = onlooker_.state()->roster;
+  // its words are not looked at. Units are only added while they are entered, so the hashes
+  // of those entered since the last name are added to those kept.
+  const battle::BattleState* state = onlooker_.state();
+  const battle::Roster& roster = state->roster;
+  if (state != enteredIn_ || roster.size() < enteredCovered_) {
+    entered_.clear();
+    enteredCovered_ = 0;
+    enteredIn_ = state;
+  }
+  const std::hash<std::string_view> hash;
+  for (; enteredCovered_ < roster.size(); ++enteredCovered_) {
+    entered_.insert(hash(roster[enteredCovered_].nameOfUnit()));
+  }
+  if (!entered_.contains(hash(word))) {
+    return Verdict::take;
+  }
+  // The same hash: most likely the same name, looked for to name its slot.
   for (std::size_t j = 0; j < roster.size(); ++j) {
     if (roster[j].nameOfUnit() == word) {
       say(console::escapeWord(word) + " is in slot " + std::to_string(j) +

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "combat/dialogue.hpp"
@@ -52,13 +54,18 @@ class Table {
   [[nodiscard]] std::string holdersNow() const;
   Verdict heldSlot(std::string& word) const;
   Verdict wholeNumber(const std::string& word) const;
-  Verdict freshName(const std::string& word) const;
+  Verdict freshName(const std::string& word);
   void say(std::string_view line) const;
 
   std::string journal_;
   const Onlooker& onlooker_;
   combat::Dialogue* dialogue_ = nullptr;
   Stop stop_ = Stop::none;
+  // While units are entered: a hash of each name entered so far, so that a name is looked for
+  // in one step, not in every unit before it; the units it covers, of which battle.
+  std::unordered_set<std::uint64_t> entered_;
+  std::size_t enteredCovered_ = 0;
+  const battle::BattleState* enteredIn_ = nullptr;
 };
 
 }  // namespace atb::session
