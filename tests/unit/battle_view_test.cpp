@@ -395,6 +395,14 @@ TEST_F(BattleViewTest, ShowsTheBattleAsItStandsAfterUndoAndResume) {
   fs::remove(journal);
   EXPECT_NE(pageAfter(setUp, journal), plain);
   EXPECT_EQ(pageAfter("No\n", journal), plain);
+  // A change that still stands stays listed through :undo of a later word, and a resume.
+  const std::string changed = pageAfter(setUp + ":set Cy 7\nNo\n");
+  EXPECT_NE(changed.find("Cy"), std::string::npos);
+  fs::remove(journal);
+  EXPECT_EQ(pageAfter(setUp + ":set Cy 7\nYes\n:undo\nNo\n", journal), changed);
+  fs::remove(journal);
+  static_cast<void>(pageAfter(setUp + ":set Cy 7\n", journal));
+  EXPECT_EQ(pageAfter("No\n", journal), changed);
 }
 
 }  // namespace

@@ -560,6 +560,56 @@ TEST_F(EventStreamTest, TheDialogueIsTheSameWithEvents) {
   EXPECT_EQ(followed.status, plain.status);
 }
 
+// Where a replay leaves the battle is told once, as it stands once the battle reads on past the
+// replay's last word, and nothing of the replay is told again. Each row: the words of each run
+// of a journaled battle, and the types of the last run's events after its last undone (or
+// after its format line when nothing was undone).
+TEST_F(EventStreamTest, AReplayIsToldOnlyWhereItLeavesTheBattle) {
+  const std::string setUp = "3\nX\n98\nY\n99\nZ\n90\n";
+  const struct {
+    std::vector<std::string> runs;
+    std::vector<std::string> types;
+    std::string question = "takingAction";
+  } cases[] = {
+      // undone back to the first question of combat: setup is not begun again
+      {{setUp + "Yes\n:undo\n"}, {"restored", "asked", "stopped"}},
+      {{setUp + ":set Z 7\n:undo\n"}, {"restored", "asked", "stopped"}},
+      // resumed where a change left the question waiting: restored before the answer
+      {{setUp + ":set Z 7\n", "Yes\n"},
+       {"restored", "answer", "action", "report", "asked", "stopped"}},
+      // resumed at a question asked afresh
+      {{setUp + "Yes\n", "No\n"},
+       {"restored", "asked", "answer", "action", "asked", "stopped"},
+       "takingAction"},
+      // a battle that concluded only tells its end again
+      {{setUp + ":end\n", ""}, {"concluded"}, ""},
+  };
+  for (const auto& c : cases) {
+    clear();
+    for (const std::string& words : c.runs) {
+      static_cast<void>(run(words, true));
+    }
+    const std::vector<std::vector<json>> runs = runsIn(events);
+    ASSERT_EQ(runs.size(), c.runs.size());
+    const std::vector<json>& last = runs.back();
+    std::size_t from = 1;
+    for (std::size_t i = 0; i < last.size(); ++i) {
+      if (last[i].at("type") == "undone") {
+        from = i + 1;
+      }
+    }
+    std::vector<std::string> types;
+    for (std::size_t i = from; i < last.size(); ++i) {
+      types.push_back(last[i].at("type"));
+    }
+    EXPECT_EQ(types, c.types) << c.runs.front();
+    if (!c.question.empty() && from < last.size()) {
+      EXPECT_EQ(last[from].at("question"), c.question) << c.runs.front();
+      EXPECT_EQ(last[from].at("name"), "Y") << c.runs.front();
+    }
+  }
+}
+
 // The file cannot be opened: refused before the battle, naming it, nothing read or written.
 TEST_F(EventStreamTest, AFileThatCannotBeOpenedIsRefused) {
   atb::session::SessionOptions options;
