@@ -96,6 +96,9 @@ Verdict Table::freshName(const std::string& word) {
   // its words are not looked at. Units are only added while they are entered, so the hashes
   // of those entered since the last name are added to those kept.
   const battle::BattleState* state = onlooker_.state();
+  if (state == nullptr) {
+    return Verdict::take;  // no battle, no units to share a name with
+  }
   const battle::Roster& roster = state->roster;
   if (state != enteredIn_ || roster.size() < enteredCovered_) {
     entered_.clear();

@@ -317,7 +317,7 @@ class EventStreamTest : public ::testing::Test {
     return atb::testing::runSessionInMemory(options, input);
   }
 
-  std::filesystem::path path(const std::string& kind) const {
+  static std::filesystem::path path(const std::string& kind) {
     return std::filesystem::path(::testing::TempDir()) /
            ("atb-" + kind + "-" + std::to_string(getpid()) + "-" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -467,7 +467,7 @@ TEST_F(EventStreamTest, EveryNameReadsBackFromValidJson) {
     std::string name;
     std::string reads;
   };
-  const std::string huge(60 * 1024, 'x');
+  const std::string huge(std::size_t{60} * 1024, 'x');
   const std::vector<Case> cases = {
       {"<script>alert(1)</script>", "<script>alert(1)</script>"},
       {R"("quoted"\back\slash)", R"("quoted"\back\slash)"},
