@@ -2,10 +2,25 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 #include "console/output.hpp"
 
 namespace atb::console {
+
+bool isSymbolicLink(const std::string& path) {
+  // Names are UTF-8 on every system; one that is not cannot name a link here.
+  try {
+    const std::filesystem::path name(std::u8string(path.begin(), path.end()));
+    std::error_code error;
+    return std::filesystem::is_symlink(std::filesystem::symlink_status(name, error));
+  } catch (const std::exception&) {
+    return false;
+  }
+}
 
 int openForAppending(const std::string& path, int& descriptor, bool& created) {
   created = false;

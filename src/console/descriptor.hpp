@@ -31,6 +31,9 @@ struct FileIdentity {
 };
 [[nodiscard]] std::optional<FileIdentity> identityOf(int descriptor);
 [[nodiscard]] std::optional<FileIdentity> identityAt(const std::string& path);
+// Whether `path` names a symbolic link (or, on Windows, any reparse point), pointing anywhere or
+// nowhere.
+[[nodiscard]] bool isSymbolicLink(const std::string& path);
 // A terminal, or a Windows console.
 [[nodiscard]] bool isTerminal(int descriptor);
 // How many characters a line of the terminal or console at `descriptor` holds now: ENOTTY

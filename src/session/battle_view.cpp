@@ -65,7 +65,8 @@ margin-bottom:.6vh}
 #next-panel{grid-area:next}
 #held-panel{grid-area:held}
 #changes-panel{grid-area:changes}
-.name{overflow-wrap:anywhere;min-width:0}
+.name{overflow-wrap:anywhere;min-width:0;unicode-bidi:isolate}
+#now-name{unicode-bidi:isolate}
 #next .name,#holders .name{white-space:nowrap;overflow:hidden;text-overflow:ellipsis}
 ol,ul{list-style:none}
 #next li{display:flex;justify-content:space-between;gap:1em;font-size:1.45em;padding:.22em .4em;
@@ -210,6 +211,11 @@ std::string describe(const combat::Change& change, std::int64_t turn) {
   return line;
 }
 
+// What replaceable says of a file that holds something else, and of a symbolic link.
+constexpr int foreign = -1;
+constexpr int linked = -2;
+int replaceable(const std::string& path);
+
 class BattleView final : public Follower {
  public:
   explicit BattleView(std::string path) : path_(std::move(path)) {}
@@ -262,6 +268,8 @@ class BattleView final : public Follower {
                 std::size_t /*words*/) override {
     heard(state, x);
     setUp_ = !settingUp(state.question);
+    // The question the battle stands at, which it may not ask again.
+    question_ = state.question;
   }
 
   void waiting() override {
@@ -445,6 +453,16 @@ class BattleView final : public Follower {
       return;
     }
     written_ = std::move(text);
+    // Another file put in its place since is not the tracker's to replace.
+    if (replaceable(path_) < 0) {
+      failing_ = true;
+      if (!complained_) {
+        complained_ = true;
+        diagnose("view " + console::quoteWord(path_) +
+                 ": holds something else now; the page is not written over it");
+      }
+      return;
+    }
     const int error = console::replaceWhole(path_, written_);
     failing_ = error != 0;
     if (failing_ && !complained_) {
@@ -471,15 +489,19 @@ class BattleView final : public Follower {
 };
 
 // Whether the file at `path` may be replaced by the page: nothing there, nothing in it, or a
-// page this program wrote. 0 when it may; otherwise the errno, or -1 for a file that holds
-// something else.
+// page this program wrote; never a symbolic link. 0 when it may; otherwise the errno, or -1 for a
+// file that holds something else.
 int replaceable(const std::string& path) {
+  // A link would be replaced by the page, not the file it points to: the page is named itself.
+  if (console::isSymbolicLink(path)) {
+    return linked;
+  }
   const std::optional<console::FileIdentity> identity = console::identityAt(path);
   if (!identity) {
     return errno == ENOENT ? 0 : errno;
   }
   if (!identity->regular) {
-    return -1;
+    return foreign;
   }
   int descriptor = -1;
   if (const int error = console::openExisting(path, descriptor); error != 0) {
@@ -493,7 +515,7 @@ int replaceable(const std::string& path) {
     return error;
   }
   const std::string_view head(start.data(), got);
-  return got == 0 || head == marker ? 0 : -1;
+  return got == 0 || head == marker ? 0 : foreign;
 }
 
 }  // namespace
@@ -501,8 +523,10 @@ int replaceable(const std::string& path) {
 std::unique_ptr<Follower> openBattleView(const std::string& path, std::string& problem) {
   const std::string named = "view " + console::quoteWord(path) + ": ";
   if (const int error = replaceable(path); error != 0) {
-    problem = error < 0 ? named + "holds something else; name a new file, or remove it first"
-                        : named + "cannot open: " + std::strerror(error);
+    problem = error == linked ? named + "is a symbolic link; name the page itself"
+              : error == foreign
+                  ? named + "holds something else; name a new file, or remove it first"
+                  : named + "cannot open: " + std::strerror(error);
     return nullptr;
   }
   auto view = std::make_unique<BattleView>(path);

@@ -163,6 +163,14 @@ class EventStream final : public Follower {
   }
   EventStream(const EventStream&) = delete;
   EventStream& operator=(const EventStream&) = delete;
+
+  // Writes the format line at once, so that a file that takes nothing is refused before the
+  // battle: the errno, or 0.
+  int start() {
+    const int error = write();
+    buffer_.clear();
+    return error;
+  }
   ~EventStream() override {
     // Normally delivered when the program stopped; this is for a run cut short.
     if (!failed_ && !buffer_.empty()) {
@@ -553,7 +561,12 @@ std::unique_ptr<Follower> openEventStream(const std::string& path, std::string& 
     problem = "events " + console::quoteWord(path) + ": cannot open: " + std::strerror(error);
     return nullptr;
   }
-  return std::make_unique<EventStream>(path, descriptor);
+  auto events = std::make_unique<EventStream>(path, descriptor);
+  if (const int error = events->start(); error != 0) {
+    problem = "events " + console::quoteWord(path) + ": cannot write: " + std::strerror(error);
+    return nullptr;
+  }
+  return events;
 }
 
 }  // namespace atb::session

@@ -7,9 +7,11 @@
 #include <optional>
 #include <ostream>
 #include <string_view>
+#include <utility>
 
 #include "combat/ending.hpp"
 #include "combat/flow.hpp"
+#include "console/descriptor.hpp"
 #include "console/diagnostic.hpp"
 #include "console/input.hpp"
 #include "console/quote.hpp"
@@ -32,9 +34,43 @@ std::size_t countLines(std::string_view text) {
   return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
+// What the file at `path` already is that a page or an event stream must not be written over
+// or into: the journal (open by now, so made if it was new) or a standard stream, however it is
+// named. Empty when it is none of them. Terminals and the like are no file to lose.
+std::string takenAs(const std::string& path, const SessionOptions& options) {
+  const std::optional<console::FileIdentity> file = console::identityAt(path);
+  if (!file || file->special) {
+    return "";
+  }
+  if (options.journal && console::identityAt(*options.journal) == file) {
+    return "the journal";
+  }
+  constexpr std::pair<int, const char*> streams[] = {{console::standardInput, "standard input"},
+                                                     {console::standardOutput, "standard output"},
+                                                     {console::standardError, "standard error"}};
+  for (const auto& [descriptor, name] : streams) {
+    if (console::identityOf(descriptor) == file) {
+      return name;
+    }
+  }
+  return "";
+}
+
 // The page and the event stream the options ask for, opened; false, said on `err`, when one
 // cannot be.
 bool openFollowers(const SessionOptions& options, Followers& followers, std::ostream& err) {
+  const std::pair<const std::optional<std::string>&, const char*> files[] = {
+      {options.view, "view "}, {options.events, "events "}};
+  for (const auto& [path, kind] : files) {
+    if (!path) {
+      continue;
+    }
+    if (const std::string taken = takenAs(*path, options); !taken.empty()) {
+      console::writeDiagnostic(
+          err, kind + console::quoteWord(*path) + ": is " + taken + "; give it a file of its own");
+      return false;
+    }
+  }
   std::string problem;
   if (options.view) {
     std::unique_ptr<Follower> view = openBattleView(*options.view, problem);

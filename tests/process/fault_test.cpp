@@ -752,6 +752,28 @@ const Row rows[] = {
        EXPECT_EQ(r.journal.size(), 1000U);
        EXPECT_TRUE(manyUnits.starts_with(r.journal)) << r.journal;
      }},
+    // A page or an event stream is never written over or into the journal or a standard stream,
+    // whatever the name it is given: refused before the battle, with nothing lost.
+    {"EventsIntoTheJournal", twoUnits, journaled(std::nullopt, {"--events", "./j.atb"}), 1,
+     "atb-tracker: events \"./j.atb\": is the journal; give it a file of its own\n", 0,
+     [](const Result& r) { EXPECT_EQ(r.journal, ""); }},
+    {"PageOverTheJournalThroughALink", twoUnits,
+     journaled(std::nullopt, {"--view", "page.html"},
+               [](const Scratch&) {
+                 if (symlink("j.atb", "page.html") != 0) {
+                   _exit(126);
+                 }
+               }),
+     1, "atb-tracker: view \"page.html\": is the journal; give it a file of its own\n", 0,
+     [](const Result& r) { EXPECT_EQ(r.journal, ""); }},
+    {"PageOverStandardOutput", twoUnits, [] { return Launch{{}, {"--view", "out"}, {}, {}}; }, 1,
+     "atb-tracker: view \"out\": is standard output; give it a file of its own\n", 0},
+    {"EventsIntoStandardInput", twoUnits, [] { return Launch{{}, {"--events", "in"}, {}, {}}; },
+     1, "atb-tracker: events \"in\": is standard input; give it a file of its own\n", 0},
+    // A stream that takes nothing is refused before the battle, not at its first wait.
+    {"EventsToAFullDevice", twoUnits,
+     [] { return Launch{{}, {"--events", "/dev/full"}, {}, {}}; }, 1,
+     "atb-tracker: events \"/dev/full\": cannot write: No space left on device\n", 0},
     // A journal that is a link to nowhere is refused: following it would create a file wherever
     // the link points.
     {"JournalALinkToNowhere", twoUnits,

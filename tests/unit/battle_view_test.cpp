@@ -338,6 +338,7 @@ TEST_F(BattleViewTest, ReplacesOnlyItsOwnPage) {
   const std::string foreign = "view " + quoted +
                               ": holds something else; name a new file, or "
                               "remove it first";
+  const std::string linked = "view " + quoted + ": is a symbolic link; name the page itself";
   struct Case {
     std::string what;
     std::function<void()> make;
@@ -359,6 +360,17 @@ TEST_F(BattleViewTest, ReplacesOnlyItsOwnPage) {
       {"no folder for it", [this] { page = folder / "missing" / "page.html"; },
        "view " + atb::console::quoteWord((folder / "missing" / "page.html").string()) +
            ": cannot write: No such file or directory"},
+#ifndef _WIN32
+      // A link would be replaced by the page, leaving what it points to as it was.
+      {"a link to a page",
+       [this] {
+         std::string problem;
+         EXPECT_TRUE(openBattleView((folder / "real.html").string(), problem)) << problem;
+         fs::create_symlink("real.html", page);
+       },
+       linked},
+      {"a link to nowhere", [this] { fs::create_symlink("nowhere.html", page); }, linked},
+#endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -379,6 +391,16 @@ TEST_F(BattleViewTest, ReplacesOnlyItsOwnPage) {
     }
     EXPECT_TRUE(fs::is_directory(folder / "page.html") == folderThere);
   }
+  // A file put in the page's place while the battle runs is not the page's to replace.
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  page = folder / "page.html";
+  std::string problem;
+  const std::unique_ptr<Follower> view = openBattleView(page.string(), problem);
+  ASSERT_TRUE(view) << problem;
+  spit(page, "notes for tonight\n");
+  view->stopped(atb::combat::Ending::concluded, "");
+  EXPECT_EQ(slurp(page), "notes for tonight\n");
 }
 
 // After :undo, and when a journal's battle is resumed, the page shows the battle as it stands
