@@ -52,11 +52,61 @@ std::string Table::resumeCommand(const std::vector<std::string>& repeated) const
 
 void Table::say(std::string_view line) const { dialogue_->diagnose(line); }
 
+namespace {
+
+// 0 marks an empty slot: a hash of 0 is kept as 1.
+std::uint64_t kept(std::uint64_t hash) { return hash == 0 ? 1 : hash; }
+
+}  // namespace
+
+void NameHashes::insert(std::uint64_t hash) {
+  hash = kept(hash);
+  if ((size_ + 1) * 2 > slots_.size()) {
+    grow();
+  }
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    if (slots_[at] == hash) {
+      return;
+    }
+    if (slots_[at] == 0) {
+      slots_[at] = hash;
+      ++size_;
+      return;
+    }
+  }
+}
+
+bool NameHashes::contains(std::uint64_t hash) const {
+  if (slots_.empty()) {
+    return false;
+  }
+  hash = kept(hash);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t at = hash & mask; slots_[at] != 0; at = (at + 1) & mask) {
+    if (slots_[at] == hash) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void NameHashes::grow() {
+  std::vector<std::uint64_t> old(std::max<std::size_t>(1024, slots_.size() * 2));
+  old.swap(slots_);
+  size_ = 0;
+  for (const std::uint64_t hash : old) {
+    if (hash != 0) {
+      insert(hash);
+    }
+  }
+}
+
 Verdict Table::filter(std::string& word) {
   // The names entered are needed no longer than setup.
   if (enteredIn_ != nullptr && onlooker_.question() != Question::unitName &&
       onlooker_.question() != Question::setupValue) {
-    entered_ = {};
+    entered_ = NameHashes();
     enteredIn_ = nullptr;
   }
   if (word.starts_with(':')) {

@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "combat/dialogue.hpp"
@@ -26,6 +25,25 @@ namespace atb::session {
 // - The question for a unit holding an action takes only such a unit: by its slot number, or by
 //   its name, which is taken as the slot number.
 // What the table says goes to the dialogue's error stream after what the dialogue said before.
+// Hashes of names, kept flat: a set of a large battle's names that costs a look or two, not a
+// chase through nodes. Two names of one hash count as one, so a hash found asks for a look at
+// the names themselves.
+class NameHashes {
+ public:
+  void clear() {
+    slots_.clear();
+    size_ = 0;
+  }
+  void insert(std::uint64_t hash);
+  [[nodiscard]] bool contains(std::uint64_t hash) const;
+
+ private:
+  void grow();
+  // Open addressing, 0 for an empty slot; at most half of them full.
+  std::vector<std::uint64_t> slots_;
+  std::size_t size_ = 0;
+};
+
 class Table {
  public:
   // `journal` names the journal in the line that says how to resume.
@@ -63,7 +81,7 @@ class Table {
   Stop stop_ = Stop::none;
   // While units are entered: a hash of each name entered so far, so that a name is looked for
   // in one step, not in every unit before it; the units it covers, of which battle.
-  std::unordered_set<std::uint64_t> entered_;
+  NameHashes entered_;
   std::size_t enteredCovered_ = 0;
   const battle::BattleState* enteredIn_ = nullptr;
 };
