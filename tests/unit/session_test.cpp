@@ -664,6 +664,29 @@ std::string withQuestionAgain(const std::string& plainOut, const std::string& qu
   return out;
 }
 
+// Names on the field are found however many units came before: of 3,000, those typed again
+// in slots far apart are refused with the slot they are in, and only the words taken are
+// journaled.
+TEST_F(SessionTest, ANameOnTheFieldIsRefusedInALargeBattle) {
+  constexpr int units = 3000;
+  std::string input = std::to_string(units) + "\n";
+  std::string taken = input;
+  for (int j = 0; j < units; ++j) {
+    if (j == 1500 || j == units - 1) {
+      input += "U" + std::to_string(j - 1400) + "\n";  // on the field already
+    }
+    input += "U" + std::to_string(j) + "\n50\n";
+    taken += "U" + std::to_string(j) + "\n50\n";
+  }
+  const Transcript shown = run(input);
+  EXPECT_TRUE(shown.err.starts_with(
+      "atb-tracker: U100 is in slot 100; give this one another name, such as U1002.\n"
+      "atb-tracker: U1599 is in slot 1599; give this one another name, such as U15992.\n"
+      "atb-tracker: input ended"))
+      << shown.err.substr(0, 300);
+  EXPECT_EQ(journaled(), taken);
+}
+
 }  // namespace
 
 // At the table, every kind of question with a command, forgiving and refused answers, numbers
