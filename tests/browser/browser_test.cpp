@@ -66,11 +66,17 @@ class BrowserTest : public ::testing::Test {
     page = work / "page.html";
   }
 
+  // What `timeout` exits with when it stopped the command.
+  static constexpr int timedOut = 124;
+
   // What the browser makes of the page: its DOM, and a screenshot of that size when named.
   std::string browse(const std::string& screenshot = "", const std::string& size = "") const {
     const fs::path profile = work / "profile";
     fs::remove_all(profile);
-    std::string command = std::string(ATB_CHROMIUM) +
+    // A page that reloads itself every second can keep a headless browser on a busy machine
+    // loading it again and again: it is stopped after two minutes and asked once more, so a
+    // stuck browser fails the test rather than hangs it.
+    std::string command = "timeout 120 " + std::string(ATB_CHROMIUM) +
                           " --headless --no-sandbox --disable-gpu --disable-quic --no-first-run"
                           " --disable-background-networking --disable-component-update"
                           " --disable-sync --hide-scrollbars --user-data-dir=" +
@@ -83,7 +89,13 @@ class BrowserTest : public ::testing::Test {
                  shellWord("file://" + page.string()) + " >/dev/null";
     }
     command += " 2>" + shellWord(work / "browser.err");
-    EXPECT_EQ(std::system(command.c_str()), 0) << command << "\n" << slurp(work / "browser.err");
+    int status = std::system(command.c_str());
+    for (int tries = 1; tries < 3 && WIFEXITED(status) && WEXITSTATUS(status) == timedOut;
+         ++tries) {
+      fs::remove_all(profile);
+      status = std::system(command.c_str());
+    }
+    EXPECT_EQ(status, 0) << command << "\n" << slurp(work / "browser.err");
     return screenshot.empty() ? slurp(dom) : "";
   }
 
@@ -99,17 +111,33 @@ class BrowserTest : public ::testing::Test {
                                 shellWord(work / "err");
     FILE* const tracker = popen(command.c_str(), "w");
     ASSERT_NE(tracker, nullptr);
+    // Progress is waited for; a program that stopped instead fails the test after two minutes,
+    // with what it said, rather than hanging it.
+    const auto waitFor = [](const auto& shown) {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+      while (!shown()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+          return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      return true;
+    };
     // The page at the start, before any word is read.
-    while (slurp(page).find("Counting the units") == std::string::npos) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    const bool started =
+        waitFor([this] { return slurp(page).find("Counting the units") != std::string::npos; });
     const std::string first = slurp(page);
-    ASSERT_EQ(std::fwrite(input.data(), 1, input.size(), tracker), input.size());
-    ASSERT_EQ(std::fflush(tracker), 0);
-    while (slurp(page) == first) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    bool read = false;
+    if (started) {
+      EXPECT_EQ(std::fwrite(input.data(), 1, input.size(), tracker), input.size());
+      EXPECT_EQ(std::fflush(tracker), 0);
+      read = waitFor([this, &first] { return slurp(page) != first; });
     }
-    look();
+    EXPECT_TRUE(started && read) << "no page after " << (started ? "the input" : "starting") << ": "
+                                 << slurp(work / "err");
+    if (started && read) {
+      look();
+    }
     const int status = pclose(tracker);
     EXPECT_TRUE(WIFEXITED(status)) << status;
   }
