@@ -59,34 +59,36 @@ std::string takenAs(const std::string& path, const SessionOptions& options) {
 // The page and the event stream the options ask for, opened; false, said on `err`, when one
 // cannot be.
 bool openFollowers(const SessionOptions& options, Followers& followers, std::ostream& err) {
-  const std::pair<const std::optional<std::string>&, const char*> files[] = {
-      {options.view, "view "}, {options.events, "events "}};
-  for (const auto& [path, kind] : files) {
-    if (!path) {
+  using Open = std::unique_ptr<Follower> (*)(const std::string& path, std::string& problem);
+  struct File {
+    const std::optional<std::string>& path;
+    const char* kind;
+    Open open;
+  };
+  const File files[] = {{options.view, "view ", openBattleView},
+                        {options.events, "events ", openEventStream}};
+  // Every name is checked before any file is opened: a page is written as it opens.
+  for (const File& file : files) {
+    if (!file.path) {
       continue;
     }
-    if (const std::string taken = takenAs(*path, options); !taken.empty()) {
-      console::writeDiagnostic(
-          err, kind + console::quoteWord(*path) + ": is " + taken + "; give it a file of its own");
+    if (const std::string taken = takenAs(*file.path, options); !taken.empty()) {
+      console::writeDiagnostic(err, file.kind + console::quoteWord(*file.path) + ": is " + taken +
+                                        "; give it a file of its own");
       return false;
     }
   }
-  std::string problem;
-  if (options.view) {
-    std::unique_ptr<Follower> view = openBattleView(*options.view, problem);
-    if (!view) {
+  for (const File& file : files) {
+    if (!file.path) {
+      continue;
+    }
+    std::string problem;
+    std::unique_ptr<Follower> follower = file.open(*file.path, problem);
+    if (!follower) {
       console::writeDiagnostic(err, problem);
       return false;
     }
-    followers.add(std::move(view));
-  }
-  if (options.events) {
-    std::unique_ptr<Follower> events = openEventStream(*options.events, problem);
-    if (!events) {
-      console::writeDiagnostic(err, problem);
-      return false;
-    }
-    followers.add(std::move(events));
+    followers.add(std::move(follower));
   }
   return true;
 }
