@@ -18,10 +18,9 @@ bool runActiveUnit(Dialogue& dialogue, battle::BattleState& state, const Watch& 
   {
     const battle::Unit& unit = state.roster[state.passPosition];
     // No blank between the full stop and the repeated name.
-    dialogue.say({unit.nameOfUnit(), " ATB is ", unit.unitATBVal(), ".", unit.nameOfUnit(),
-                  " is the active unit. "},
-                 LineEnds::two);
-    dialogue.say({"Is ", unit.nameOfUnit(), " taking action? Yes or No? "}, LineEnds::two);
+    dialogue.say(LineEnds::two, unit.name(), " ATB is ", unit.unitATBVal(), ".", unit.name(),
+                 " is the active unit. ");
+    dialogue.say(LineEnds::two, "Is ", unit.name(), " taking action? Yes or No? ");
   }
   ask(state, watch, Question::takingAction, state.passPosition);
   std::optional<std::string> answer = dialogue.readAnswer();
@@ -34,7 +33,7 @@ bool runActiveUnit(Dialogue& dialogue, battle::BattleState& state, const Watch& 
   const std::size_t x = *state.questionAbout;
 
   if (isYes(state.actionConfirmed)) {
-    dialogue.say({"Commencing Action."}, LineEnds::two);
+    dialogue.say(LineEnds::two, "Commencing Action.");
     state.roster[x].setBackToBase();
     ++state.opportunityCount;
     battle::sortUnitsByATB(state.roster);

@@ -17,23 +17,6 @@ namespace atb::combat {
 Dialogue::Dialogue(std::istream& in, std::ostream& out, std::ostream& err, Flushing flushing)
     : output_(out, flushing), input_(in, output_), err_(err) {}
 
-void Dialogue::say(std::initializer_list<Piece> pieces, LineEnds lineEnds) {
-  // One message, one piece of room: sizes first, then the bytes.
-  std::size_t size = 0;
-  for (const Piece& piece : pieces) {
-    size += piece.text().size();
-  }
-  sayFormatted(
-      size,
-      [pieces](char* at) {
-        for (const Piece& piece : pieces) {
-          at = console::copyText(at, piece.text());
-        }
-        return at;
-      },
-      lineEnds);
-}
-
 bool Dialogue::startRead() {
   output_.beforeRead();
   return !output_.failed() && !stopped_ && input_.skipWhiteSpace();

@@ -3,13 +3,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <initializer_list>
 #include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "combat/ending.hpp"
+#include "combat/message.hpp"
 #include "console/input.hpp"
 #include "console/output.hpp"
 
@@ -17,7 +17,6 @@ namespace atb::combat {
 
 using console::Flushing;
 using console::LineEnds;
-using console::Piece;
 
 // The only way in or out of the program: prompts and reports to the output stream, words and
 // integers from the input stream, diagnostics to the error stream. Any streams will do, so a
@@ -34,8 +33,17 @@ class Dialogue {
   Dialogue(const Dialogue&) = delete;
   Dialogue& operator=(const Dialogue&) = delete;
 
-  // Writes the pieces back to back, then `lineEnds` line ends.
-  void say(std::initializer_list<Piece> pieces, LineEnds lineEnds);
+  // Writes the pieces (literal text, other text, unit names, integers) back to back, then
+  // `lineEnds` line ends.
+  template <typename... Pieces>
+  void say(LineEnds lineEnds, const Pieces&... pieces) {
+    sayFormatted((message::roomFor(pieces) + ... + 0),
+                 [&pieces...](char* at) {
+                   ((at = message::put(at, pieces)), ...);
+                   return at;
+                 },
+                 lineEnds);
+  }
   // Where the last message began, counted in bytes of output: for whoever shows it again.
   [[nodiscard]] std::uint64_t messageStart() const { return messageStart_; }
 

@@ -20,7 +20,7 @@ Ending playBattle(Dialogue& dialogue, const Watch& watch) {
     dialogue.setCommandHook(nullptr);
     // :end concludes the battle wherever it is typed.
     if (played || dialogue.ended()) {
-      dialogue.say({"Battle has concluded."}, LineEnds::two);
+      dialogue.say(LineEnds::two, "Battle has concluded.");
       ending = Ending::concluded;
     }
     tell(watch.ended, state);

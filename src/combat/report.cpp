@@ -10,25 +10,6 @@ namespace atb::combat {
 
 namespace {
 
-// Literal text of known length: copied without a call.
-template <std::size_t Size>
-char* put(char* at, const char (&text)[Size]) {
-  std::memcpy(at, text, Size - 1);
-  return at + Size - 1;
-}
-
-// A name kept inside its unit is copied whole, as one fixed-size piece; the bytes after it are
-// written over by what follows.
-char* put(char* at, const battle::UnitName& name) {
-  const std::string_view text = name.view();
-  if (name.isInline()) {
-    std::memcpy(at, name.inlineBytes(), battle::UnitName::inlineSize);
-  } else {
-    std::memcpy(at, text.data(), text.size());
-  }
-  return at + text.size();
-}
-
 // The slot numbers of a report count up from 0: each is the one before plus one, carried in
 // the text itself, with the row's end after it so that one fixed copy writes both.
 class SlotText {
@@ -67,17 +48,17 @@ class SlotText {
 }  // namespace
 
 void printBanner(Dialogue& dialogue) {
-  dialogue.say({" ********************  ", " --------------  ", " ********************  "},
-               LineEnds::two);
+  dialogue.say(LineEnds::two, " ********************  ", " --------------  ",
+               " ********************  ");
 }
 
 void printTurnHeader(Dialogue& dialogue, std::int64_t turnNumber) {
-  dialogue.say({"Turn Number: ", turnNumber, " Commence Action. "}, LineEnds::two);
+  dialogue.say(LineEnds::two, "Turn Number: ", turnNumber, " Commence Action. ");
 }
 
 void printReadings(Dialogue& dialogue, const battle::Roster& roster) {
   printBanner(dialogue);
-  dialogue.say({"Current Unit ATB Readings: "}, LineEnds::three);
+  dialogue.say(LineEnds::three, "Current Unit ATB Readings: ");
   // One row per unit, formatted in place: with large rosters this is most of all output.
   // Every copy above may write past the text it copies, never past this room.
   constexpr std::size_t fixedRoom =
@@ -87,10 +68,11 @@ void printReadings(Dialogue& dialogue, const battle::Roster& roster) {
     dialogue.sayFormatted(
         fixedRoom + unit.nameOfUnit().size(),
         [&unit, &slot](char* at) {
+          using message::put;
           at = put(at, "Unit Name: ");
           at = put(at, unit.name());
           at = put(at, ".  Current ATB Value: ");
-          at = console::putNumber(at, unit.unitATBVal());
+          at = put(at, unit.unitATBVal());
           at = put(at, ".  Unit Number: ");
           return slot.put(at);
         },

@@ -19,8 +19,7 @@ bool readNewestATBValue(Dialogue& dialogue, battle::BattleState& state) {
   // A change while the question waited may have moved the unit.
   battle::Unit& unit = state.roster[*state.questionAbout];
   unit.setUnitATBVal(*enteredATBVal);
-  dialogue.say({unit.nameOfUnit(), "'s newest ATB Value is: ", unit.unitATBVal(), "."},
-               LineEnds::three);
+  dialogue.say(LineEnds::three, unit.name(), "'s newest ATB Value is: ", unit.unitATBVal(), ".");
   return true;
 }
 
@@ -38,14 +37,14 @@ void settled(battle::BattleState& state) {
 bool runSavedAction(Dialogue& dialogue, battle::BattleState& state, std::size_t x,
                     const Watch& watch) {
   state.isThereAnActionSaved = true;
-  dialogue.say({"Action Skipped."}, LineEnds::two);
+  dialogue.say(LineEnds::two, "Action Skipped.");
   {
     battle::Unit& unit = state.roster[x];
-    dialogue.say({unit.nameOfUnit(), " has saved their action. "}, LineEnds::two);
+    dialogue.say(LineEnds::two, unit.name(), " has saved their action. ");
     unit.setBackToBase();
   }
-  dialogue.say({"Saved action confirmed. Will Saved Action be used this turn? Yes or No?"},
-               LineEnds::two);
+  dialogue.say(LineEnds::two,
+               "Saved action confirmed. Will Saved Action be used this turn? Yes or No?");
   ask(state, watch, Question::savedActionUsed, x);
   std::optional<std::string> answer = dialogue.readAnswer();
   if (!answer) {
@@ -59,12 +58,11 @@ bool runSavedAction(Dialogue& dialogue, battle::BattleState& state, std::size_t 
   x = *state.questionAbout;
 
   if (isYes(state.savedActionBeingUsed)) {
-    dialogue.say({state.roster[x].nameOfUnit(), " is using their saved action this turn. "},
-                 LineEnds::two);
+    dialogue.say(LineEnds::two, state.roster[x].name(), " is using their saved action this turn. ");
     // Deliberately unordered: the unit shows its base value where it stands.
     printReadings(dialogue, state.roster);
     tell(watch.reported, state, state.passPosition);
-    dialogue.say({"What is their newest ATB Value?"}, LineEnds::two);
+    dialogue.say(LineEnds::two, "What is their newest ATB Value?");
     ask(state, watch, Question::newestValue, x);
     if (!readNewestATBValue(dialogue, state)) {
       if (dialogue.withdrawn()) {
@@ -76,8 +74,7 @@ bool runSavedAction(Dialogue& dialogue, battle::BattleState& state, std::size_t 
     settled(state);
   } else if (isNo(state.savedActionBeingUsed)) {
     battle::Unit& unit = state.roster[x];
-    dialogue.say({unit.nameOfUnit(), " is saving their action for the next turn."},
-                 LineEnds::three);
+    dialogue.say(LineEnds::three, unit.name(), " is saving their action for the next turn.");
     unit.setUnitATBVal(battle::pausedATBVal);
     ++state.opportunityCount;
     state.holders.kept(unit);

@@ -25,7 +25,7 @@ static_assert(sizeof(battle::Unit) * reservedUnits == std::size_t{8} << 20);
 
 bool runSetup(Dialogue& dialogue, battle::BattleState& state, const Watch& watch) {
   state.turnNumber = 1;
-  dialogue.say({"How many units on field? "}, LineEnds::one);
+  dialogue.say(LineEnds::one, "How many units on field? ");
   ask(state, watch, Question::unitCount, std::nullopt);
   const std::optional<std::int32_t> count =
       dialogue.readIntegerWithin(1, largest, [](std::int32_t typed) {
@@ -41,14 +41,14 @@ bool runSetup(Dialogue& dialogue, battle::BattleState& state, const Watch& watch
   // fill it, so a huge count costs nothing, and a roster of that size never moves as it grows.
   state.roster.reserve(static_cast<std::size_t>(std::min(state.slotNumber, reservedUnits)));
   for (std::int32_t x = 0; x < state.slotNumber; ++x) {
-    dialogue.say({"Slot: ", x, " -------  ", "Unit Name: "}, LineEnds::none);
+    dialogue.say(LineEnds::none, "Slot: ", x, " -------  ", "Unit Name: ");
     const auto slot = static_cast<std::size_t>(x);
     ask(state, watch, Question::unitName, slot);
     std::optional<std::string> nameEntered = dialogue.readWord();
     if (!nameEntered) {
       return false;
     }
-    dialogue.say({"ATB Value: "}, LineEnds::two);
+    dialogue.say(LineEnds::two, "ATB Value: ");
     ask(state, watch, Question::setupValue, slot);
     const std::optional<std::int32_t> enteredATBVal =
         dialogue.readIntegerWithin(battle::lowestATBValue, largest, [](std::int32_t typed) {
@@ -63,11 +63,10 @@ bool runSetup(Dialogue& dialogue, battle::BattleState& state, const Watch& watch
     const battle::Unit& unit =
         state.roster.emplace_back(std::move(*nameEntered), nextActionCountdown, x);
     state.unitsEntered = x + 1;
-    dialogue.say({unit.nameOfUnit(), " has ", nextActionCountdown, " ATB until action."},
-                 LineEnds::two);
+    dialogue.say(LineEnds::two, unit.name(), " has ", nextActionCountdown, " ATB until action.");
   }
 
-  dialogue.say({"Units and ATB values entered. Beginning Combat."}, LineEnds::two);
+  dialogue.say(LineEnds::two, "Units and ATB values entered. Beginning Combat.");
   printTurnHeader(dialogue, state.turnNumber);
   tell(watch.setUp, state);
   return true;

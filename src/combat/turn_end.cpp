@@ -17,9 +17,8 @@ namespace {
 // Settles one held action, and the pass goes on after the slot typed for it. False when the
 // input ended first, or the battle was ended.
 bool settleHeldAction(Dialogue& dialogue, battle::BattleState& state, const Watch& watch) {
-  dialogue.say(
-      {"Saved action(s) confirmed. Which unit was holding action? Type their slot number."},
-      LineEnds::three);
+  dialogue.say(LineEnds::three,
+               "Saved action(s) confirmed. Which unit was holding action? Type their slot number.");
   ask(state, watch, Question::heldSlot, std::nullopt);
   const auto lastSlot = [&state] { return state.slotNumber - 1; };
   const std::optional<std::int32_t> slot =
@@ -33,9 +32,8 @@ bool settleHeldAction(Dialogue& dialogue, battle::BattleState& state, const Watc
   }
   const auto x = static_cast<std::size_t>(*slot);
   state.passPosition = x;
-  dialogue.say({state.roster[x].nameOfUnit(),
-                " was holding their action. What is the unit's newest ATB Value?"},
-               LineEnds::three);
+  dialogue.say(LineEnds::three, state.roster[x].name(),
+               " was holding their action. What is the unit's newest ATB Value?");
   ask(state, watch, Question::heldValue, x);
   if (!readNewestATBValue(dialogue, state)) {
     // The unit left before its value came: it is settled with it.
@@ -53,7 +51,7 @@ bool settleHeldAction(Dialogue& dialogue, battle::BattleState& state, const Watc
 }  // namespace
 
 bool runTurnEnd(Dialogue& dialogue, battle::BattleState& state, const Watch& watch) {
-  dialogue.say({"Is battle over? Yes or No?"}, LineEnds::two);
+  dialogue.say(LineEnds::two, "Is battle over? Yes or No?");
   ask(state, watch, Question::battleOver, std::nullopt);
   std::optional<std::string> answer = dialogue.readAnswer();
   if (!answer) {
@@ -62,7 +60,7 @@ bool runTurnEnd(Dialogue& dialogue, battle::BattleState& state, const Watch& wat
   state.battleOver = std::move(*answer);
   ++state.turnNumber;
   // Printed whatever the answer: a "Yes" takes effect only when the pass completes.
-  dialogue.say({"Battle Continuing"}, LineEnds::three);
+  dialogue.say(LineEnds::three, "Battle Continuing");
 
   while (state.isThereAnActionSaved) {
     // The typed slot is where the pass goes on from, whatever position the turn end began at.
@@ -72,7 +70,7 @@ bool runTurnEnd(Dialogue& dialogue, battle::BattleState& state, const Watch& wat
     if (!state.isThereAnActionSaved) {
       break;  // the last holder left while its question waited
     }
-    dialogue.say({"Is there another unit with a Saved Action reserved? Yes or No?"}, LineEnds::two);
+    dialogue.say(LineEnds::two, "Is there another unit with a Saved Action reserved? Yes or No?");
     ask(state, watch, Question::anotherHeld, std::nullopt);
     answer = dialogue.readAnswer();
     if (!answer) {
@@ -81,7 +79,7 @@ bool runTurnEnd(Dialogue& dialogue, battle::BattleState& state, const Watch& wat
     state.savedActionReserved = std::move(*answer);
     if (isNo(state.savedActionReserved)) {
       state.isThereAnActionSaved = false;
-      dialogue.say({"Proceeding with combat."}, LineEnds::two);
+      dialogue.say(LineEnds::two, "Proceeding with combat.");
     }
   }
 

@@ -67,29 +67,6 @@ void appendNumber(std::string& to, Integer value) {
   to.append(digits.data(), static_cast<std::size_t>(end - digits.data()));
 }
 
-// One piece of a message: literal text, a unit name, or an integer in plain decimal.
-class Piece {
- public:
-  Piece(const char* text) : text_(text) {}         // NOLINT(google-explicit-constructor)
-  Piece(std::string_view text) : text_(text) {}    // NOLINT(google-explicit-constructor)
-  Piece(const std::string& text) : text_(text) {}  // NOLINT(google-explicit-constructor)
-
-  template <PrintableInteger Integer>
-  Piece(Integer value) : isNumber_(true) {  // NOLINT(google-explicit-constructor)
-    length_ = static_cast<std::size_t>(putNumber(digits_.data(), value) - digits_.data());
-  }
-
-  [[nodiscard]] std::string_view text() const {
-    return isNumber_ ? std::string_view(digits_.data(), length_) : text_;
-  }
-
- private:
-  std::string_view text_;
-  std::array<char, numberRoom> digits_{};
-  std::size_t length_ = 0;
-  bool isNumber_ = false;
-};
-
 // Copies `text` to `to` and returns its end. Most pieces of a message are short: fixed-size
 // copies that overlap cost less than a call to memcpy.
 inline char* copyText(char* to, std::string_view text) {

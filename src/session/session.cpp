@@ -339,7 +339,7 @@ std::optional<int> JournaledBattle::playRound() {
     table_.seat(dialogue, [this, &dialogue] {
       dialogue.flush();
       const std::string question = outBuffer_.since(dialogue.messageStart());
-      dialogue.say({question}, combat::LineEnds::none);
+      dialogue.say(combat::LineEnds::none, question);
     });
   };
   if (replayed_ == 0) {

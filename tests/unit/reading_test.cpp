@@ -188,11 +188,11 @@ TEST(DialogueFlushTest, OnATerminalFlushesAtLineEndsAndBeforeEveryRead) {
   std::ostringstream err;
   Dialogue dialogue(in, out, err, Flushing::everyLine);
 
-  dialogue.say({"Unit Name: "}, LineEnds::none);
+  dialogue.say(LineEnds::none, "Unit Name: ");
   EXPECT_EQ(counter.flushes, 0);  // no line end yet
   ASSERT_TRUE(dialogue.readWord());
   EXPECT_EQ(counter.flushes, 1);  // the prompt is out before the read
-  dialogue.say({"ATB Value: "}, LineEnds::two);
+  dialogue.say(LineEnds::two, "ATB Value: ");
   EXPECT_EQ(counter.flushes, 2);
   ASSERT_TRUE(dialogue.readInteger());
   EXPECT_EQ(counter.flushes, 2);  // the line end already pushed everything out
@@ -236,14 +236,14 @@ TEST(DialogueFlushTest, ElsewhereHoldsLinesUntilTheProgramWaits) {
   std::ostringstream err;
   Dialogue dialogue(in, out, err, Flushing::beforeWaiting);
 
-  dialogue.say({"How many units on field? "}, LineEnds::one);
-  dialogue.say({"Unit Name: "}, LineEnds::none);
+  dialogue.say(LineEnds::one, "How many units on field? ");
+  dialogue.say(LineEnds::none, "Unit Name: ");
   EXPECT_EQ(out.str(), "");  // held: nobody waits yet
   ASSERT_EQ(dialogue.readWord(), "Vex");
-  dialogue.say({"ATB Value: "}, LineEnds::two);
+  dialogue.say(LineEnds::two, "ATB Value: ");
   ASSERT_EQ(dialogue.readInteger(), 5);  // typed ahead: no wait, so no flush
   EXPECT_EQ(out.str(), "How many units on field? \nUnit Name: ");
-  dialogue.say({"Unit Name: "}, LineEnds::none);
+  dialogue.say(LineEnds::none, "Unit Name: ");
   ASSERT_EQ(dialogue.readWord(), "Kol");
   EXPECT_EQ(dialogue.readWord(), std::nullopt);
   EXPECT_EQ(dialogue.readInteger(), std::nullopt);
