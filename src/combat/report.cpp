@@ -1,51 +1,13 @@
 #include "combat/report.hpp"
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 
+#include "combat/slot_text.hpp"
+
 namespace atb::combat {
-
-namespace {
-
-// The slot numbers of a report count up from 0: each is the one before plus one, carried in
-// the text itself, with the row's end after it so that one fixed copy writes both.
-class SlotText {
- public:
-  static constexpr std::size_t room = 16;
-
-  char* put(char* at) const {
-    std::memcpy(at, text_.data(), room);
-    return at + size_;
-  }
-  void next() {
-    std::size_t j = digits_;
-    while (j > 0 && text_[j - 1] == '9') {
-      text_[--j] = '0';
-    }
-    if (j > 0) {
-      ++text_[j - 1];
-      return;
-    }
-    // 9...9 became 10...0: one digit longer.
-    text_[0] = '1';
-    text_[digits_] = '0';
-    ++digits_;
-    ++size_;
-    std::memcpy(text_.data() + digits_, end.data(), end.size());
-  }
-
- private:
-  static constexpr std::string_view end = ". ";
-
-  std::array<char, room> text_{'0', '.', ' '};
-  std::size_t digits_ = 1;
-  std::size_t size_ = 1 + end.size();
-};
-
-}  // namespace
 
 void printBanner(Dialogue& dialogue) {
   dialogue.say(LineEnds::two, " ********************  ", " --------------  ",

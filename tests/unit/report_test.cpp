@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <sstream>
 #include <string>
 
+#include "combat/slot_text.hpp"
 #include "in_memory.hpp"
 
 namespace {
@@ -109,6 +112,25 @@ TEST(ReportTest, RowsAgreeWithPlainDecimalAcrossCarriesAndTableEdges) {
     expected += banner;
     EXPECT_EQ(reportOf(roster), expected) << "shift " << shift;
   }
+}
+
+// Slot numbers are counted up digit by digit: checked against the standard library's decimal
+// over every carry up to a million, and across nine digits, where counting moves elsewhere.
+TEST(ReportTest, SlotNumbersAgreeWithPlainDecimal) {
+  const auto checkFrom = [](std::size_t first, std::size_t count) {
+    atb::combat::SlotText slot(first);
+    std::array<char, atb::combat::SlotText::room> text{};
+    for (std::size_t n = first; n < first + count; ++n) {
+      char* const end = slot.put(text.data());
+      ASSERT_EQ(std::string(text.data(), static_cast<std::size_t>(end - text.data())),
+                std::to_string(n) + ". ")
+          << "slot " << n;
+      slot.next();
+    }
+  };
+  checkFrom(0, 1'000'001);
+  checkFrom(99'999'990, 20);
+  checkFrom(999'999'990, 20);
 }
 
 }  // namespace
