@@ -12,11 +12,13 @@ namespace atb::battle {
 namespace {
 
 constexpr std::size_t hugePage = std::size_t{2} << 20U;
+// From half a huge page up, one whole huge page costs less than a fault per small page.
+constexpr std::size_t hugeFrom = hugePage / 2;
 
 }  // namespace
 
 void* allocateRosterRoom(std::size_t bytes) {
-  if (bytes < hugePage) {
+  if (bytes < hugeFrom) {
     return ::operator new(bytes);
   }
   if (bytes > std::numeric_limits<std::size_t>::max() - hugePage) {
@@ -32,7 +34,7 @@ void* allocateRosterRoom(std::size_t bytes) {
 }
 
 void releaseRosterRoom(void* room, std::size_t bytes) noexcept {
-  if (bytes < hugePage) {
+  if (bytes < hugeFrom) {
     ::operator delete(room);
   } else {
     ::operator delete (room, std::align_val_t{hugePage});

@@ -5,9 +5,10 @@
 namespace atb::battle {
 
 // Memory for a roster. A large roster is touched page by page as units are typed and ordered,
-// and a fault per 4 KiB page was a fifth of a 200,000-unit battle: room of 2 MiB or more is
-// aligned to 2 MiB and offered to the kernel for huge pages, where the system allows them
-// (nothing changes where it does not). Smaller room comes from operator new as usual.
+// and a fault per 4 KiB page was a fifth of a 200,000-unit battle: room of 1 MiB or more is
+// rounded up to whole 2 MiB pages, aligned, and offered to the kernel for huge pages, where the
+// system allows them (nothing changes where it does not). Smaller room comes from operator new as
+// usual.
 [[nodiscard]] void* allocateRosterRoom(std::size_t bytes);
 void releaseRosterRoom(void* room, std::size_t bytes) noexcept;
 
