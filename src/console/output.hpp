@@ -43,6 +43,47 @@ inline constexpr auto digitTable = [] {
   }
   return table;
 }();
+// The same values as three digits each, zeros in front, for the groups after a number's first:
+// a larger value is written three digits at a time.
+inline constexpr auto groupTable = [] {
+  std::array<std::array<char, 4>, tabled> table{};
+  for (std::size_t value = 0; value < tabled; ++value) {
+    table[value] = {static_cast<char>('0' + value / 100), static_cast<char>('0' + value / 10 % 10),
+                    static_cast<char>('0' + value % 10), '\0'};
+  }
+  return table;
+}();
+
+inline char* putGroup(char* at, std::uint32_t value) {
+  std::memcpy(at, groupTable[value].data(), groupTable[value].size());
+  return at + 3;
+}
+
+// 1000 and up, within 32 bits: the first group as it stands, then groups of three digits.
+inline char* putLarge(char* at, std::uint32_t value) {
+  constexpr std::uint32_t thousand = 1000;
+  constexpr std::uint32_t million = thousand * thousand;
+  constexpr std::uint32_t billion = million * thousand;
+  const auto putFirst = [&at](std::uint32_t first) {
+    const Digits& digits = digitTable[first];
+    std::memcpy(at, digits.text.data(), digits.text.size());
+    at += digits.size;
+  };
+  if (value >= billion) {
+    putFirst(value / billion);
+    value %= billion;
+    at = putGroup(at, value / million);
+    value %= million;
+  } else if (value >= million) {
+    putFirst(value / million);
+    value %= million;
+  } else {
+    putFirst(value / thousand);
+    return putGroup(at, value % thousand);
+  }
+  at = putGroup(at, value / thousand);
+  return putGroup(at, value % thousand);
+}
 
 }  // namespace detail
 
@@ -55,6 +96,9 @@ char* putNumber(char* at, Integer value) {
     const detail::Digits& digits = detail::digitTable[static_cast<std::size_t>(value)];
     std::memcpy(at, digits.text.data(), digits.text.size());
     return at + digits.size;
+  }
+  if (value >= 0 && static_cast<std::uint64_t>(value) <= UINT32_MAX) {
+    return detail::putLarge(at, static_cast<std::uint32_t>(value));
   }
   return std::to_chars(at, at + numberRoom, value).ptr;
 }

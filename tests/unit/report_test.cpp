@@ -133,4 +133,55 @@ TEST(ReportTest, SlotNumbersAgreeWithPlainDecimal) {
   checkFrom(999'999'990, 20);
 }
 
+// Every number the program writes goes through putNumber: the digit table below 1000, groups of
+// three digits up to 32 bits, the standard library beyond. Checked against std::to_string at
+// each group's edges, in each integer type it is given, and across the 32-bit range.
+TEST(ReportTest, NumbersAgreeWithPlainDecimal) {
+  const auto written = [](auto value) {
+    std::array<char, atb::console::numberRoom> text{};
+    const char* const end = atb::console::putNumber(text.data(), value);
+    return std::string(text.data(), static_cast<std::size_t>(end - text.data()));
+  };
+  const std::int64_t edges[] = {0,
+                                9,
+                                10,
+                                99,
+                                100,
+                                999,
+                                1000,
+                                1001,
+                                9999,
+                                99'999,
+                                100'000,
+                                999'999,
+                                1'000'000,
+                                1'000'999,
+                                9'999'999,
+                                99'999'999,
+                                999'999'999,
+                                1'000'000'000,
+                                1'000'000'999,
+                                2'147'483'647,
+                                4'294'967'295,
+                                4'294'967'296,
+                                INT64_MAX};
+  for (const std::int64_t edge : edges) {
+    for (const std::int64_t value : {edge, -edge}) {
+      EXPECT_EQ(written(value), std::to_string(value));
+      if (value >= INT32_MIN && value <= INT32_MAX) {
+        EXPECT_EQ(written(static_cast<std::int32_t>(value)), std::to_string(value));
+      }
+      if (value >= 0) {
+        EXPECT_EQ(written(static_cast<std::size_t>(value)), std::to_string(value));
+      }
+    }
+  }
+  for (std::int64_t value = 0; value <= 2'000'000; ++value) {
+    ASSERT_EQ(written(value), std::to_string(value));
+  }
+  for (std::int64_t value = INT32_MIN; value <= UINT32_MAX; value += 99'991) {
+    ASSERT_EQ(written(value), std::to_string(value));
+  }
+}
+
 }  // namespace
