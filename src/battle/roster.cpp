@@ -5,12 +5,6 @@
 
 namespace atb::battle {
 
-void Unit::tick() {
-  if (unitATBVal_ >= 0) {
-    --unitATBVal_;
-  }
-}
-
 void skipSilentPasses(Roster& roster) {
   std::int32_t lowest = std::numeric_limits<std::int32_t>::max();
   for (const Unit& unit : roster) {

@@ -32,8 +32,12 @@ class Unit {
   void setBackToBase() { unitATBVal_ = baseATBVal_; }
 
   // One step of the countdown. Values below 0 stay put, so ticking never goes under -1 by
-  // itself and can never overflow.
-  void tick();
+  // itself and can never overflow. Inline: every unit ticks at every pass.
+  void tick() {
+    if (unitATBVal_ >= 0) {
+      --unitATBVal_;
+    }
+  }
 
   [[nodiscard]] bool isDue() const { return unitATBVal_ <= 0; }
 
