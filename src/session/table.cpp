@@ -23,11 +23,19 @@ constexpr const char* commandList =
     ":add NAME VALUE, :set UNIT COUNTDOWN, :rename UNIT NAME and :end change the battle (UNIT: a "
     "slot number or a name only one unit has).";
 
-std::string lowered(std::string_view word) {
-  std::string lower(word);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char byte) { return static_cast<char>(std::tolower(byte)); });
-  return lower;
+// "Yes" or "No" for yes, y, no or n in any case; null for any other word. Asked at every
+// answer, so nothing is copied to compare.
+const char* yesOrNo(std::string_view word) {
+  const auto is = [word](std::string_view lower) {
+    return std::equal(word.begin(), word.end(), lower.begin(), lower.end(),
+                      [](char typed, char wanted) {
+                        return std::tolower(static_cast<unsigned char>(typed)) == wanted;
+                      });
+  };
+  if (is("yes") || is("y")) {
+    return "Yes";
+  }
+  return is("no") || is("n") ? "No" : nullptr;
 }
 
 }  // namespace
@@ -117,9 +125,8 @@ Verdict Table::filter(std::string& word) {
     case Question::savedActionUsed:
     case Question::battleOver:
     case Question::anotherHeld: {
-      const std::string lower = lowered(word);
-      if (lower == "yes" || lower == "y" || lower == "no" || lower == "n") {
-        word = lower.starts_with('y') ? "Yes" : "No";
+      if (const char* answer = yesOrNo(word)) {
+        word = answer;
         return Verdict::take;
       }
       say(console::quoteWord(word) + " is neither Yes nor No; type Yes or No (y and n will do).");
@@ -173,8 +180,25 @@ Verdict Table::freshName(const std::string& word) {
   return Verdict::take;
 }
 
+namespace {
+
+// A sign at most, then digits and nothing else: a number alone, whatever its value.
+bool digitsAlone(std::string_view word) {
+  if (word.starts_with('+') || word.starts_with('-')) {
+    word.remove_prefix(1);
+  }
+  return !word.empty() && std::all_of(word.begin(), word.end(),
+                                      [](char byte) { return byte >= '0' && byte <= '9'; });
+}
+
+}  // namespace
+
 Verdict Table::wholeNumber(const std::string& word) const {
-  // Its value, in range or not, is the dialogue's to judge.
+  // Its value, in range or not, is the dialogue's to judge. Most words are plain numbers: they
+  // are let through without the parse that finds what is wrong with the others.
+  if (digitsAlone(word)) {
+    return Verdict::take;
+  }
   const console::NumberFault fault = console::parseWholeNumber(word).fault;
   if (fault == console::NumberFault::notANumber || fault == console::NumberFault::notAlone) {
     say(console::numberComplaint(fault, word));
