@@ -1,6 +1,7 @@
 #include "session/table.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstdint>
 #include <utility>
@@ -67,29 +68,86 @@ std::uint64_t kept(std::uint64_t hash) { return hash == 0 ? 1 : hash; }
 
 }  // namespace
 
-void NameHashes::insert(std::uint64_t hash) {
-  hash = kept(hash);
-  if ((size_ + 1) * 2 > slots_.size()) {
-    grow();
-  }
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-    if (slots_[at] == hash) {
-      return;
-    }
-    if (slots_[at] == 0) {
-      slots_[at] = hash;
-      ++size_;
-      return;
-    }
+namespace {
+
+// Bits of the bitmap per name at least: with two bits a hash, about one look in a hundred
+// finds both set for a name not there.
+constexpr std::size_t bitsPerName = 16;
+// Hashes filed at once: few enough to stay in cache, enough for their misses to overlap.
+constexpr std::size_t batch = 1024;
+// A typed unit count is no promise of as many names: room made for it ahead is bounded.
+constexpr std::size_t expectedAtMost = std::size_t{1} << 20U;
+
+std::size_t roundedUp(std::size_t count) { return std::bit_ceil(std::max<std::size_t>(count, 64)); }
+
+}  // namespace
+
+void NameHashes::clear() {
+  bits_.clear();
+  slots_.clear();
+  filed_ = 0;
+  waiting_.clear();
+  size_ = 0;
+  expected_ = 0;
+}
+
+void NameHashes::expect(std::size_t count) {
+  count = std::min(count, expectedAtMost);
+  if (count > expected_) {
+    expected_ = count;
+    resizeBits(std::max(count, size_));
   }
 }
 
-bool NameHashes::contains(std::uint64_t hash) const {
-  if (slots_.empty()) {
+bool NameHashes::mayHold(std::uint64_t hash) const {
+  const std::size_t mask = bits_.size() * 64 - 1;
+  const std::size_t first = hash & mask;
+  const std::size_t second = (hash >> 32U) & mask;
+  return ((bits_[first / 64] >> (first % 64)) & (bits_[second / 64] >> (second % 64)) & 1U) != 0;
+}
+
+void NameHashes::mark(std::uint64_t hash) {
+  const std::size_t mask = bits_.size() * 64 - 1;
+  const std::size_t first = hash & mask;
+  const std::size_t second = (hash >> 32U) & mask;
+  bits_[first / 64] |= std::uint64_t{1} << (first % 64);
+  bits_[second / 64] |= std::uint64_t{1} << (second % 64);
+}
+
+void NameHashes::resizeBits(std::size_t count) {
+  bits_.assign(roundedUp(count * bitsPerName) / 64, 0);
+  for (const std::uint64_t hash : slots_) {
+    if (hash != 0) {
+      mark(hash);
+    }
+  }
+  for (const std::uint64_t hash : waiting_) {
+    mark(hash);
+  }
+}
+
+void NameHashes::insert(std::uint64_t hash) {
+  hash = kept(hash);
+  if ((size_ + 1) * bitsPerName > bits_.size() * 64) {
+    resizeBits(std::max((size_ + 1) * 2, expected_));
+  }
+  mark(hash);
+  ++size_;
+  waiting_.push_back(hash);
+  if (waiting_.size() >= batch) {
+    file();
+  }
+}
+
+bool NameHashes::contains(std::uint64_t hash) {
+  if (size_ == 0) {
     return false;
   }
   hash = kept(hash);
+  if (!mayHold(hash)) {
+    return false;
+  }
+  file();
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t at = hash & mask; slots_[at] != 0; at = (at + 1) & mask) {
     if (slots_[at] == hash) {
@@ -99,13 +157,38 @@ bool NameHashes::contains(std::uint64_t hash) const {
   return false;
 }
 
-void NameHashes::grow() {
-  std::vector<std::uint64_t> old(std::max<std::size_t>(1024, slots_.size() * 2));
+void NameHashes::file() {
+  if ((filed_ + waiting_.size()) * 2 > slots_.size()) {
+    grow(std::max(filed_ + waiting_.size(), expected_));
+  }
+  for (const std::uint64_t hash : waiting_) {
+    place(hash);
+  }
+  waiting_.clear();
+}
+
+void NameHashes::place(std::uint64_t hash) {
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    if (slots_[at] == hash) {
+      return;
+    }
+    if (slots_[at] == 0) {
+      slots_[at] = hash;
+      ++filed_;
+      return;
+    }
+  }
+}
+
+void NameHashes::grow(std::size_t atLeast) {
+  std::vector<std::uint64_t> old(
+      std::max({std::size_t{1024}, slots_.size() * 2, roundedUp(atLeast * 2)}));
   old.swap(slots_);
-  size_ = 0;
+  filed_ = 0;
   for (const std::uint64_t hash : old) {
     if (hash != 0) {
-      insert(hash);
+      place(hash);
     }
   }
 }
@@ -159,14 +242,19 @@ Verdict Table::freshName(const std::string& word) {
   const battle::Roster& roster = state->roster;
   if (state != enteredIn_ || roster.size() < enteredCovered_) {
     entered_.clear();
+    entered_.expect(static_cast<std::size_t>(std::max(state->slotNumber, 0)));
     enteredCovered_ = 0;
     enteredIn_ = state;
   }
   const std::hash<std::string_view> hash;
   for (; enteredCovered_ < roster.size(); ++enteredCovered_) {
-    entered_.insert(hash(roster[enteredCovered_].nameOfUnit()));
+    const std::string_view name = roster[enteredCovered_].nameOfUnit();
+    entered_.insert(name == lastFresh_ ? lastFreshHash_ : hash(name));
   }
-  if (!entered_.contains(hash(word))) {
+  const std::uint64_t wordHash = hash(word);
+  if (!entered_.contains(wordHash)) {
+    lastFresh_ = word;
+    lastFreshHash_ = wordHash;
     return Verdict::take;
   }
   // The same hash: most likely the same name, looked for to name its slot.

@@ -25,23 +25,42 @@ namespace atb::session {
 // - The question for a unit holding an action takes only such a unit: by its slot number, or by
 //   its name, which is taken as the slot number.
 // What the table says goes to the dialogue's error stream after what the dialogue said before.
-// Hashes of names, kept flat: a set of a large battle's names that costs a look or two, not a
-// chase through nodes. Two names of one hash count as one, so a hash found asks for a look at
-// the names themselves.
+// Hashes of names: a set of a large battle's names that costs a look or two, not a chase through
+// nodes. Two names of one hash count as one, so a hash found asks for a look at the names
+// themselves.
+//
+// A name is looked for while it is typed, one at a time, and the hashes of a large battle do not
+// fit in a cache: each look at a table of them would wait for memory. So a bitmap small enough
+// to stay in cache, two bits a hash, answers most looks (a name not there) alone; the hashes
+// themselves go to a flat table in batches, whose misses overlap, and are looked up there only
+// when both bits are set.
 class NameHashes {
  public:
-  void clear() {
-    slots_.clear();
-    size_ = 0;
-  }
+  // Ready for about `count` names without growing; more may come.
+  void expect(std::size_t count);
+  void clear();
   void insert(std::uint64_t hash);
-  [[nodiscard]] bool contains(std::uint64_t hash) const;
+  [[nodiscard]] bool contains(std::uint64_t hash);
 
  private:
-  void grow();
+  [[nodiscard]] bool mayHold(std::uint64_t hash) const;
+  void mark(std::uint64_t hash);
+  // Bits for `count` names, marked anew for every hash kept.
+  void resizeBits(std::size_t count);
+  // Moves the waiting hashes into the table.
+  void file();
+  void place(std::uint64_t hash);
+  void grow(std::size_t atLeast);
+
+  std::vector<std::uint64_t> bits_;
   // Open addressing, 0 for an empty slot; at most half of them full.
   std::vector<std::uint64_t> slots_;
+  std::size_t filed_ = 0;
+  // Hashes inserted but not yet in slots_.
+  std::vector<std::uint64_t> waiting_;
+  // Hashes inserted, counted twice when inserted twice; the names expected.
   std::size_t size_ = 0;
+  std::size_t expected_ = 0;
 };
 
 class Table {
@@ -83,6 +102,10 @@ class Table {
   // in one step, not in every unit before it; the units it covers, of which battle.
   NameHashes entered_;
   std::size_t enteredCovered_ = 0;
+  // The last name let through and its hash: most likely the next unit's name, whose hash is
+  // then known.
+  std::string lastFresh_;
+  std::uint64_t lastFreshHash_ = 0;
   const battle::BattleState* enteredIn_ = nullptr;
 };
 
