@@ -66,21 +66,42 @@ namespace {
 // 0 marks an empty slot: a hash of 0 is kept as 1.
 std::uint64_t kept(std::uint64_t hash) { return hash == 0 ? 1 : hash; }
 
-}  // namespace
-
-namespace {
-
-// Bits of the bitmap per name at least: with two bits a hash, about one look in a hundred
-// finds both set for a name not there.
+// Bits of the bitmap per name at least: about one look in sixteen at random names finds its
+// bit set.
 constexpr std::size_t bitsPerName = 16;
-// Hashes filed at once: few enough to stay in cache, enough for their misses to overlap.
-constexpr std::size_t batch = 1024;
 // A typed unit count is no promise of as many names: room made for it ahead is bounded.
 constexpr std::size_t expectedAtMost = std::size_t{1} << 20U;
+// Digits at most taken as a name's count; more are part of its word.
+constexpr std::size_t countDigits = 9;
 
 std::size_t roundedUp(std::size_t count) { return std::bit_ceil(std::max<std::size_t>(count, 64)); }
 
+// Spreads every bit of `value` over the whole result, one to one (MurmurHash3's finaliser).
+std::uint64_t mixed(std::uint64_t value) {
+  value ^= value >> 33U;
+  value *= 0xff51afd7ed558ccdU;
+  value ^= value >> 33U;
+  value *= 0xc4ceb9fe1a85ec53U;
+  return value ^ (value >> 33U);
+}
+
 }  // namespace
+
+NameHashes::Key NameHashes::keyOf(std::string_view name) {
+  std::size_t wordEnd = name.size();
+  while (wordEnd > 0 && name.size() - wordEnd < countDigits && name[wordEnd - 1] >= '0' &&
+         name[wordEnd - 1] <= '9') {
+    --wordEnd;
+  }
+  std::uint64_t count = 0;
+  for (const char digit : name.substr(wordEnd)) {
+    count = count * 10 + static_cast<std::uint64_t>(digit - '0');
+  }
+  // The number of digits is part of the word: Unit7 and Unit07 are two names.
+  const std::uint64_t word = std::hash<std::string_view>()(name.substr(0, wordEnd)) +
+                             (name.size() - wordEnd) * 0x9e3779b97f4a7c15U;
+  return {word + count, kept(mixed(word ^ mixed(count)))};
+}
 
 void NameHashes::clear() {
   bits_.clear();
@@ -88,69 +109,48 @@ void NameHashes::clear() {
   filed_ = 0;
   waiting_.clear();
   size_ = 0;
-  expected_ = 0;
 }
 
 void NameHashes::expect(std::size_t count) {
-  count = std::min(count, expectedAtMost);
-  if (count > expected_) {
-    expected_ = count;
-    resizeBits(std::max(count, size_));
+  const std::size_t bits = roundedUp(std::min(count, expectedAtMost) * bitsPerName);
+  while (bits_.size() * 64 < bits) {
+    doubleBits();
   }
+  waiting_.reserve(std::min(count, expectedAtMost));
 }
 
-bool NameHashes::mayHold(std::uint64_t hash) const {
-  const std::size_t mask = bits_.size() * 64 - 1;
-  const std::size_t first = hash & mask;
-  const std::size_t second = (hash >> 32U) & mask;
-  return ((bits_[first / 64] >> (first % 64)) & (bits_[second / 64] >> (second % 64)) & 1U) != 0;
+void NameHashes::doubleBits() {
+  if (bits_.empty()) {
+    bits_.assign(roundedUp(bitsPerName) / 64, 0);
+    return;
+  }
+  const std::size_t words = bits_.size();
+  bits_.resize(words * 2);
+  std::copy_n(bits_.begin(), words, bits_.begin() + static_cast<std::ptrdiff_t>(words));
 }
 
-void NameHashes::mark(std::uint64_t hash) {
-  const std::size_t mask = bits_.size() * 64 - 1;
-  const std::size_t first = hash & mask;
-  const std::size_t second = (hash >> 32U) & mask;
-  bits_[first / 64] |= std::uint64_t{1} << (first % 64);
-  bits_[second / 64] |= std::uint64_t{1} << (second % 64);
-}
-
-void NameHashes::resizeBits(std::size_t count) {
-  bits_.assign(roundedUp(count * bitsPerName) / 64, 0);
-  for (const std::uint64_t hash : slots_) {
-    if (hash != 0) {
-      mark(hash);
-    }
+void NameHashes::insert(const Key& key) {
+  while ((size_ + 1) * bitsPerName > bits_.size() * 64) {
+    doubleBits();
   }
-  for (const std::uint64_t hash : waiting_) {
-    mark(hash);
-  }
-}
-
-void NameHashes::insert(std::uint64_t hash) {
-  hash = kept(hash);
-  if ((size_ + 1) * bitsPerName > bits_.size() * 64) {
-    resizeBits(std::max((size_ + 1) * 2, expected_));
-  }
-  mark(hash);
+  const std::size_t bit = bitOf(key);
+  bits_[bit / 64] |= std::uint64_t{1} << (bit % 64);
   ++size_;
-  waiting_.push_back(hash);
-  if (waiting_.size() >= batch) {
-    file();
-  }
+  waiting_.push_back(key.hash);
 }
 
-bool NameHashes::contains(std::uint64_t hash) {
+bool NameHashes::contains(const Key& key) {
   if (size_ == 0) {
     return false;
   }
-  hash = kept(hash);
-  if (!mayHold(hash)) {
+  const std::size_t bit = bitOf(key);
+  if (((bits_[bit / 64] >> (bit % 64)) & 1U) == 0) {
     return false;
   }
   file();
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t at = hash & mask; slots_[at] != 0; at = (at + 1) & mask) {
-    if (slots_[at] == hash) {
+  for (std::size_t at = key.hash & mask; slots_[at] != 0; at = (at + 1) & mask) {
+    if (slots_[at] == key.hash) {
       return true;
     }
   }
@@ -159,7 +159,7 @@ bool NameHashes::contains(std::uint64_t hash) {
 
 void NameHashes::file() {
   if ((filed_ + waiting_.size()) * 2 > slots_.size()) {
-    grow(std::max(filed_ + waiting_.size(), expected_));
+    grow(filed_ + waiting_.size());
   }
   for (const std::uint64_t hash : waiting_) {
     place(hash);
@@ -246,15 +246,15 @@ Verdict Table::freshName(const std::string& word) {
     enteredCovered_ = 0;
     enteredIn_ = state;
   }
-  const std::hash<std::string_view> hash;
   for (; enteredCovered_ < roster.size(); ++enteredCovered_) {
     const std::string_view name = roster[enteredCovered_].nameOfUnit();
-    entered_.insert(name == lastFresh_ ? lastFreshHash_ : hash(name));
+    entered_.insert(!lastFresh_.empty() && name == lastFresh_ ? lastFreshKey_
+                                                              : NameHashes::keyOf(name));
   }
-  const std::uint64_t wordHash = hash(word);
-  if (!entered_.contains(wordHash)) {
+  const NameHashes::Key key = NameHashes::keyOf(word);
+  if (!entered_.contains(key)) {
     lastFresh_ = word;
-    lastFreshHash_ = wordHash;
+    lastFreshKey_ = key;
     return Verdict::take;
   }
   // The same hash: most likely the same name, looked for to name its slot.

@@ -29,24 +29,33 @@ namespace atb::session {
 // nodes. Two names of one hash count as one, so a hash found asks for a look at the names
 // themselves.
 //
-// A name is looked for while it is typed, one at a time, and the hashes of a large battle do not
-// fit in a cache: each look at a table of them would wait for memory. So a bitmap small enough
-// to stay in cache, two bits a hash, answers most looks (a name not there) alone; the hashes
-// themselves go to a flat table in batches, whose misses overlap, and are looked up there only
-// when both bits are set.
+// A name is looked for while it is typed, and a large battle's hashes fit in no cache: a look
+// at a table of them would wait for memory at every name. So a bitmap, one bit a name, answers
+// most looks (a name not there) alone. Its bit is not placed at random: names are mostly a word
+// and a number counting up (Unit0, Unit1, ...), and such names take neighbouring bits, met one
+// after the other. The hashes themselves wait in a list and go to a flat table, whose misses
+// then overlap, only when a look finds its bit set.
 class NameHashes {
  public:
+  struct Key {
+    // Where the name's bit is: the same for a word and count, plus the count.
+    std::uint64_t near = 0;
+    std::uint64_t hash = 0;
+  };
+  [[nodiscard]] static Key keyOf(std::string_view name);
+
   // Ready for about `count` names without growing; more may come.
   void expect(std::size_t count);
   void clear();
-  void insert(std::uint64_t hash);
-  [[nodiscard]] bool contains(std::uint64_t hash);
+  void insert(const Key& key);
+  [[nodiscard]] bool contains(const Key& key);
 
  private:
-  [[nodiscard]] bool mayHold(std::uint64_t hash) const;
-  void mark(std::uint64_t hash);
-  // Bits for `count` names, marked anew for every hash kept.
-  void resizeBits(std::size_t count);
+  [[nodiscard]] std::size_t bitOf(const Key& key) const {
+    return key.near & (bits_.size() * 64 - 1);
+  }
+  // Twice the bits, each name's bit set where it may be now: a set bit is set at both places.
+  void doubleBits();
   // Moves the waiting hashes into the table.
   void file();
   void place(std::uint64_t hash);
@@ -58,9 +67,8 @@ class NameHashes {
   std::size_t filed_ = 0;
   // Hashes inserted but not yet in slots_.
   std::vector<std::uint64_t> waiting_;
-  // Hashes inserted, counted twice when inserted twice; the names expected.
+  // Hashes inserted, counted twice when inserted twice.
   std::size_t size_ = 0;
-  std::size_t expected_ = 0;
 };
 
 class Table {
@@ -105,7 +113,7 @@ class Table {
   // The last name let through and its hash: most likely the next unit's name, whose hash is
   // then known.
   std::string lastFresh_;
-  std::uint64_t lastFreshHash_ = 0;
+  NameHashes::Key lastFreshKey_;
   const battle::BattleState* enteredIn_ = nullptr;
 };
 
