@@ -192,8 +192,7 @@ void JournaledBattle::check(std::string_view word) {
     return;
   }
   const std::size_t end = journal_.words().find('\n', nextLine_);
-  const std::string_view line =
-      std::string_view(journal_.words()).substr(nextLine_, end - nextLine_);
+  const std::string_view line = journal_.words().substr(nextLine_, end - nextLine_);
   nextLine_ = end + 1;
   if (word == line) {
     return;
@@ -211,7 +210,7 @@ bool JournaledBattle::checked(bool concluded) {
   }
   checking_ = false;
   if (refusal_.empty() && taken_ < replayed_) {
-    std::string_view rest = std::string_view(journal_.words()).substr(nextLine_);
+    std::string_view rest = journal_.words().substr(nextLine_);
     rest = rest.substr(0, rest.find('\n'));
     refusal_ = "line " + std::to_string(taken_ + 1) + ": " +
                (concluded ? "comes after the battle concluded" : notTakenThere({}, rest, false));
