@@ -106,9 +106,9 @@ NameHashes::Key NameHashes::keyOf(std::string_view name) {
 void NameHashes::clear() {
   bits_.clear();
   slots_.clear();
-  filed_ = 0;
-  waiting_.clear();
+  occupied_ = 0;
   size_ = 0;
+  filed_ = 0;
 }
 
 void NameHashes::expect(std::size_t count) {
@@ -116,7 +116,6 @@ void NameHashes::expect(std::size_t count) {
   while (bits_.size() * 64 < bits) {
     doubleBits();
   }
-  waiting_.reserve(std::min(count, expectedAtMost));
 }
 
 void NameHashes::doubleBits() {
@@ -136,35 +135,38 @@ void NameHashes::insert(const Key& key) {
   const std::size_t bit = bitOf(key);
   bits_[bit / 64] |= std::uint64_t{1} << (bit % 64);
   ++size_;
-  waiting_.push_back(key.hash);
 }
 
-bool NameHashes::contains(const Key& key) {
+bool NameHashes::mayHold(const Key& key) const {
   if (size_ == 0) {
     return false;
   }
   const std::size_t bit = bitOf(key);
-  if (((bits_[bit / 64] >> (bit % 64)) & 1U) == 0) {
-    return false;
-  }
-  file();
+  return ((bits_[bit / 64] >> (bit % 64)) & 1U) != 0;
+}
+
+bool NameHashes::found(std::uint64_t hash) const {
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t at = key.hash & mask; slots_[at] != 0; at = (at + 1) & mask) {
-    if (slots_[at] == key.hash) {
+  for (std::size_t at = hash & mask; slots_[at] != 0; at = (at + 1) & mask) {
+    if (slots_[at] == hash) {
       return true;
     }
   }
   return false;
 }
 
-void NameHashes::file() {
-  if ((filed_ + waiting_.size()) * 2 > slots_.size()) {
-    grow(filed_ + waiting_.size());
+void NameHashes::makeRoom() {
+  if (size_ * 2 <= slots_.size()) {
+    return;
   }
-  for (const std::uint64_t hash : waiting_) {
-    place(hash);
+  std::vector<std::uint64_t> old(std::max<std::size_t>(1024, roundedUp(size_ * 2)));
+  old.swap(slots_);
+  occupied_ = 0;
+  for (const std::uint64_t hash : old) {
+    if (hash != 0) {
+      place(hash);
+    }
   }
-  waiting_.clear();
 }
 
 void NameHashes::place(std::uint64_t hash) {
@@ -175,20 +177,8 @@ void NameHashes::place(std::uint64_t hash) {
     }
     if (slots_[at] == 0) {
       slots_[at] = hash;
-      ++filed_;
+      ++occupied_;
       return;
-    }
-  }
-}
-
-void NameHashes::grow(std::size_t atLeast) {
-  std::vector<std::uint64_t> old(
-      std::max({std::size_t{1024}, slots_.size() * 2, roundedUp(atLeast * 2)}));
-  old.swap(slots_);
-  filed_ = 0;
-  for (const std::uint64_t hash : old) {
-    if (hash != 0) {
-      place(hash);
     }
   }
 }
@@ -252,7 +242,9 @@ Verdict Table::freshName(const std::string& word) {
                                                               : NameHashes::keyOf(name));
   }
   const NameHashes::Key key = NameHashes::keyOf(word);
-  if (!entered_.contains(key)) {
+  if (!entered_.contains(key, [&roster](std::size_t slot) {
+        return NameHashes::keyOf(roster[slot].nameOfUnit()).hash;
+      })) {
     lastFresh_ = word;
     lastFreshKey_ = key;
     return Verdict::take;

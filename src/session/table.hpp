@@ -33,8 +33,8 @@ namespace atb::session {
 // at a table of them would wait for memory at every name. So a bitmap, one bit a name, answers
 // most looks (a name not there) alone. Its bit is not placed at random: names are mostly a word
 // and a number counting up (Unit0, Unit1, ...), and such names take neighbouring bits, met one
-// after the other. The hashes themselves wait in a list and go to a flat table, whose misses
-// then overlap, only when a look finds its bit set.
+// after the other. The hashes go to a flat table only when a look finds its bit set, all those
+// not there yet at once, so that their misses overlap; until then they are not kept at all.
 class NameHashes {
  public:
   struct Key {
@@ -48,27 +48,41 @@ class NameHashes {
   void expect(std::size_t count);
   void clear();
   void insert(const Key& key);
-  [[nodiscard]] bool contains(const Key& key);
+  // `hashOf(i)` gives again the hash of the name inserted i-th (from 0), for those the table
+  // needs.
+  template <typename HashOf>
+  [[nodiscard]] bool contains(const Key& key, const HashOf& hashOf) {
+    if (!mayHold(key)) {
+      return false;
+    }
+    if (filed_ < size_) {
+      makeRoom();
+      for (; filed_ < size_; ++filed_) {
+        place(hashOf(filed_));
+      }
+    }
+    return found(key.hash);
+  }
 
  private:
   [[nodiscard]] std::size_t bitOf(const Key& key) const {
     return key.near & (bits_.size() * 64 - 1);
   }
+  [[nodiscard]] bool mayHold(const Key& key) const;
   // Twice the bits, each name's bit set where it may be now: a set bit is set at both places.
   void doubleBits();
-  // Moves the waiting hashes into the table.
-  void file();
+  // Slots for every name inserted, at most half of them full.
+  void makeRoom();
   void place(std::uint64_t hash);
-  void grow(std::size_t atLeast);
+  [[nodiscard]] bool found(std::uint64_t hash) const;
 
   std::vector<std::uint64_t> bits_;
-  // Open addressing, 0 for an empty slot; at most half of them full.
+  // Open addressing, 0 for an empty slot.
   std::vector<std::uint64_t> slots_;
-  std::size_t filed_ = 0;
-  // Hashes inserted but not yet in slots_.
-  std::vector<std::uint64_t> waiting_;
-  // Hashes inserted, counted twice when inserted twice.
+  std::size_t occupied_ = 0;
+  // Names inserted, and how many of the first of them are in slots_.
   std::size_t size_ = 0;
+  std::size_t filed_ = 0;
 };
 
 class Table {
