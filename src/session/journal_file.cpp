@@ -6,6 +6,9 @@
 #include <cstring>
 #include <new>
 #include <utility>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "console/descriptor.hpp"
 #include "console/quote.hpp"
@@ -82,6 +85,15 @@ void JournalFile::Bytes::reserve(std::size_t size) {
     throw std::bad_alloc();
   }
   data_ = static_cast<char*>(grown);
+#if defined(MADV_POPULATE_WRITE)
+  // The new room of a large block is made ready in one call, not page by page as words reach it.
+  const std::uintptr_t page = 4096;
+  const auto from = (reinterpret_cast<std::uintptr_t>(data_) + capacity_ + page - 1) & ~(page - 1);
+  const auto to = (reinterpret_cast<std::uintptr_t>(data_) + capacity) & ~(page - 1);
+  if (to > from + 16 * page) {
+    ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+  }
+#endif
   capacity_ = capacity;
 }
 
