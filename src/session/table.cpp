@@ -66,8 +66,8 @@ namespace {
 // 0 marks an empty slot: a hash of 0 is kept as 1.
 std::uint64_t kept(std::uint64_t hash) { return hash == 0 ? 1 : hash; }
 
-// Bits of the bitmap per name at least: about one look in sixteen at random names finds its
-// bit set.
+// Bits of the bitmap per name at least: about one look in seventy at random names finds both
+// its bits set.
 constexpr std::size_t bitsPerName = 16;
 // A typed unit count is no promise of as many names: room made for it ahead is bounded.
 constexpr std::size_t expectedAtMost = std::size_t{1} << 20U;
@@ -88,19 +88,25 @@ std::uint64_t mixed(std::uint64_t value) {
 }  // namespace
 
 NameHashes::Key NameHashes::keyOf(std::string_view name) {
-  std::size_t wordEnd = name.size();
-  while (wordEnd > 0 && name.size() - wordEnd < countDigits && name[wordEnd - 1] >= '0' &&
-         name[wordEnd - 1] <= '9') {
-    --wordEnd;
-  }
+  // Asked of every name typed: one pass from its end, the count's digits first, then the
+  // word's bytes (FNV-1a), to be spread by the mix below.
+  std::size_t at = name.size();
   std::uint64_t count = 0;
-  for (const char digit : name.substr(wordEnd)) {
-    count = count * 10 + static_cast<std::uint64_t>(digit - '0');
+  for (std::uint64_t place = 1; at > 0 && name.size() - at < countDigits; place *= 10) {
+    const auto digit = static_cast<unsigned char>(name[at - 1] - '0');
+    if (digit > 9) {
+      break;
+    }
+    count += digit * place;
+    --at;
   }
   // The number of digits is part of the word: Unit7 and Unit07 are two names.
-  const std::uint64_t word = std::hash<std::string_view>()(name.substr(0, wordEnd)) +
-                             (name.size() - wordEnd) * 0x9e3779b97f4a7c15U;
-  return {word + count, kept(mixed(word ^ mixed(count)))};
+  std::uint64_t word = 0xcbf29ce484222325U ^ (name.size() - at);
+  for (std::size_t i = 0; i < at; ++i) {
+    word = (word ^ static_cast<unsigned char>(name[i])) * 0x100000001b3U;
+  }
+  word = mixed(word);
+  return {word + count, mixed(~word) + count, kept(mixed(word ^ mixed(count)))};
 }
 
 void NameHashes::clear() {
@@ -132,8 +138,9 @@ void NameHashes::insert(const Key& key) {
   while ((size_ + 1) * bitsPerName > bits_.size() * 64) {
     doubleBits();
   }
-  const std::size_t bit = bitOf(key);
-  bits_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+  for (const std::size_t bit : {bitAt(key.near), bitAt(key.nearToo)}) {
+    bits_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+  }
   ++size_;
 }
 
@@ -141,8 +148,9 @@ bool NameHashes::mayHold(const Key& key) const {
   if (size_ == 0) {
     return false;
   }
-  const std::size_t bit = bitOf(key);
-  return ((bits_[bit / 64] >> (bit % 64)) & 1U) != 0;
+  const std::size_t bit = bitAt(key.near);
+  const std::size_t bitToo = bitAt(key.nearToo);
+  return ((bits_[bit / 64] >> (bit % 64)) & (bits_[bitToo / 64] >> (bitToo % 64)) & 1U) != 0;
 }
 
 bool NameHashes::found(std::uint64_t hash) const {

@@ -30,7 +30,7 @@ namespace atb::session {
 // themselves.
 //
 // A name is looked for while it is typed, and a large battle's hashes fit in no cache: a look
-// at a table of them would wait for memory at every name. So a bitmap, one bit a name, answers
+// at a table of them would wait for memory at every name. So a bitmap, two bits a name, answers
 // most looks (a name not there) alone. Its bit is not placed at random: names are mostly a word
 // and a number counting up (Unit0, Unit1, ...), and such names take neighbouring bits, met one
 // after the other. The hashes go to a flat table only when a look finds its bit set, all those
@@ -38,8 +38,10 @@ namespace atb::session {
 class NameHashes {
  public:
   struct Key {
-    // Where the name's bit is: the same for a word and count, plus the count.
+    // Where the name's two bits are: each the same for a word and count, plus the count. Two
+    // runs of names seldom meet at both.
     std::uint64_t near = 0;
+    std::uint64_t nearToo = 0;
     std::uint64_t hash = 0;
   };
   [[nodiscard]] static Key keyOf(std::string_view name);
@@ -65,8 +67,8 @@ class NameHashes {
   }
 
  private:
-  [[nodiscard]] std::size_t bitOf(const Key& key) const {
-    return key.near & (bits_.size() * 64 - 1);
+  [[nodiscard]] std::size_t bitAt(std::uint64_t near) const {
+    return near & (bits_.size() * 64 - 1);
   }
   [[nodiscard]] bool mayHold(const Key& key) const;
   // Twice the bits, each name's bit set where it may be now: a set bit is set at both places.
