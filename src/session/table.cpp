@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cctype>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -24,14 +23,16 @@ constexpr const char* commandList =
     ":add NAME VALUE, :set UNIT COUNTDOWN, :rename UNIT NAME and :end change the battle (UNIT: a "
     "slot number or a name only one unit has).";
 
-// "Yes" or "No" for yes, y, no or n in any case; null for any other word. Asked at every
-// answer, so nothing is copied to compare.
+// "Yes" or "No" for yes, y, no or n in any case (ASCII, as the C locale has it); null for any
+// other word. Asked at every answer, so nothing is copied to compare.
 const char* yesOrNo(std::string_view word) {
-  const auto is = [word](std::string_view lower) {
-    return std::equal(word.begin(), word.end(), lower.begin(), lower.end(),
-                      [](char typed, char wanted) {
-                        return std::tolower(static_cast<unsigned char>(typed)) == wanted;
-                      });
+  const auto lower = [](char byte) {
+    return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
+  };
+  const auto is = [&word, &lower](std::string_view wanted) {
+    return word.size() == wanted.size() &&
+           std::equal(word.begin(), word.end(), wanted.begin(),
+                      [&lower](char typed, char want) { return lower(typed) == want; });
   };
   if (is("yes") || is("y")) {
     return "Yes";
@@ -206,6 +207,10 @@ Verdict Table::filter(std::string& word) {
     case Question::savedActionUsed:
     case Question::battleOver:
     case Question::anotherHeld: {
+      // Most answers come as the battle wants them.
+      if (word == std::string_view("Yes") || word == std::string_view("No")) {
+        return Verdict::take;
+      }
       if (const char* answer = yesOrNo(word)) {
         word = answer;
         return Verdict::take;
