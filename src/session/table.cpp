@@ -107,7 +107,9 @@ NameHashes::Key NameHashes::keyOf(std::string_view name) {
     word = (word ^ static_cast<unsigned char>(name[i])) * 0x100000001b3U;
   }
   word = mixed(word);
-  return {word + count, mixed(~word) + count, kept(mixed(word ^ mixed(count)))};
+  // An odd factor keeps counts apart, so the last mix sees each word and count differently.
+  return {word + count, std::rotl(word, 32) + count,
+          kept(mixed(word ^ (count * 0x9e3779b97f4a7c15U)))};
 }
 
 void NameHashes::clear() {
