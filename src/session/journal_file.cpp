@@ -85,16 +85,26 @@ void JournalFile::Bytes::reserve(std::size_t size) {
     throw std::bad_alloc();
   }
   data_ = static_cast<char*>(grown);
+  capacity_ = capacity;
+  // Only what was written is sure to have moved with the block.
+  ready_ = size_;
+}
+
+void JournalFile::Bytes::makeReady(std::size_t size) {
+  // So much at a time: few calls, and little memory taken ahead of the words.
+  constexpr std::size_t ahead = std::size_t{1} << 20U;
+  const std::size_t ready = std::min(capacity_, std::max(size, ready_ + ahead));
 #if defined(MADV_POPULATE_WRITE)
-  // The new room of a large block is made ready in one call, not page by page as words reach it.
   const std::uintptr_t page = 4096;
-  const auto from = (reinterpret_cast<std::uintptr_t>(data_) + capacity_ + page - 1) & ~(page - 1);
-  const auto to = (reinterpret_cast<std::uintptr_t>(data_) + capacity) & ~(page - 1);
-  if (to > from + 16 * page) {
+  const auto start = reinterpret_cast<std::uintptr_t>(data_);
+  const std::uintptr_t from = (start + ready_ + page - 1) & ~(page - 1);
+  const std::uintptr_t to = (start + ready) & ~(page - 1);
+  if (to >= from + 16 * page) {
+    // A failure leaves the pages to be faulted in as words reach them.
     ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
   }
 #endif
-  capacity_ = capacity;
+  ready_ = ready;
 }
 
 bool JournalFile::load(std::uint64_t linesEnd, std::uint64_t tailSize, std::string tailStart) {

@@ -90,6 +90,9 @@ class JournalFile {
       if (capacity_ - size_ <= bytes.size()) {
         reserve(size_ + bytes.size() + 1);
       }
+      if (ready_ - size_ <= bytes.size()) {
+        makeReady(size_ + bytes.size() + 1);
+      }
       std::memcpy(data_ + size_, bytes.data(), bytes.size());
       data_[size_ + bytes.size()] = end;
       size_ += bytes.size() + 1;
@@ -97,6 +100,7 @@ class JournalFile {
     // Room for `size` bytes, uninitialised, to be written where data() points.
     char* resizeForOverwrite(std::size_t size) {
       reserve(size);
+      makeReady(size);
       size_ = size;
       return data_;
     }
@@ -105,10 +109,15 @@ class JournalFile {
    private:
     // Throws std::bad_alloc when memory is exhausted.
     void reserve(std::size_t size);
+    // Makes the first `size` bytes, and some after them, ready to be written: in one call for
+    // many pages where the system offers it, not by a page fault for each page.
+    void makeReady(std::size_t size);
 
     char* data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
+    // The bytes made ready, or written, so far: at least size_.
+    std::size_t ready_ = 0;
   };
 
   std::string path_;

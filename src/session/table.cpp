@@ -71,7 +71,7 @@ std::uint64_t kept(std::uint64_t hash) { return hash == 0 ? 1 : hash; }
 // its bits set.
 constexpr std::size_t bitsPerName = 16;
 // A typed unit count is no promise of as many names: room made for it ahead is bounded.
-constexpr std::size_t expectedAtMost = std::size_t{1} << 20U;
+constexpr std::size_t expectedAtMost = std::size_t{1} << 18U;
 // Digits at most taken as a name's count; more are part of its word.
 constexpr std::size_t countDigits = 9;
 
