@@ -4,7 +4,11 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <utility>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "console/descriptor.hpp"
 #include "console/quote.hpp"
@@ -71,21 +75,55 @@ bool JournalFile::cutShortWhileRead() {
   return failWith("was cut short by another program while it was read; left it untouched", 0);
 }
 
+void JournalFile::Bytes::reserve(std::size_t size) {
+  if (size <= capacity_) {
+    return;
+  }
+  const std::size_t capacity = std::max({size, capacity_ * 2, std::size_t{4096}});
+  void* grown = std::realloc(data_, capacity);
+  if (grown == nullptr) {
+    throw std::bad_alloc();
+  }
+  data_ = static_cast<char*>(grown);
+  capacity_ = capacity;
+  // Only what was written is sure to have moved with the block.
+  ready_ = size_;
+}
+
+void JournalFile::Bytes::makeReady(std::size_t size) {
+  // So much at a time: few calls, and little memory taken ahead of the words.
+  constexpr std::size_t ahead = std::size_t{1} << 20U;
+  const std::size_t ready = std::min(capacity_, std::max(size, ready_ + ahead));
+#if defined(MADV_POPULATE_WRITE)
+  const std::uintptr_t page = 4096;
+  const auto start = reinterpret_cast<std::uintptr_t>(data_);
+  const std::uintptr_t from = (start + ready_ + page - 1) & ~(page - 1);
+  const std::uintptr_t to = (start + ready) & ~(page - 1);
+  if (to >= from + 16 * page) {
+    // A failure leaves the pages to be faulted in as words reach them.
+    ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+  }
+#endif
+  ready_ = ready;
+}
+
 bool JournalFile::load(std::uint64_t linesEnd, std::uint64_t tailSize, std::string tailStart) {
-  std::string words(static_cast<std::size_t>(linesEnd), '\0');
-  for (std::size_t at = 0; at < words.size();) {
+  const auto size = static_cast<std::size_t>(linesEnd);
+  char* const words = words_.resizeForOverwrite(size);
+  for (std::size_t at = 0; at < size;) {
     // One read asks for no more than every system gives at once.
-    const std::size_t piece = std::min<std::size_t>(words.size() - at, std::size_t{1} << 30U);
+    const std::size_t piece = std::min<std::size_t>(size - at, std::size_t{1} << 30U);
     std::size_t got = 0;
-    if (!readAt(at, words.data() + at, piece, got)) {
+    if (!readAt(at, words + at, piece, got)) {
+      words_.shrink(0);
       return false;
     }
     if (got == 0) {
+      words_.shrink(0);
       return cutShortWhileRead();
     }
     at += got;
   }
-  words_ = std::move(words);
   unwritten_ = 0;
   tornTailSize_ = tailSize;
   tornTail_ = std::move(tailStart);
@@ -110,7 +148,8 @@ bool JournalFile::heldAsLeft() {
     return true;
   }
   // The last line written, read back: what :undo cuts, and what the next word follows.
-  const std::size_t before = written < 2 ? std::string::npos : words_.rfind('\n', written - 2);
+  const std::string_view words = words_.view();
+  const std::size_t before = written < 2 ? std::string::npos : words.rfind('\n', written - 2);
   const std::size_t lastLine = before == std::string::npos ? 0 : before + 1;
   std::array<char, 512> block{};
   for (std::size_t at = lastLine; at < written;) {
@@ -118,10 +157,8 @@ bool JournalFile::heldAsLeft() {
     if (!readAt(at, block.data(), std::min(block.size(), written - at), got)) {
       return false;
     }
-    if (got == 0 ||
-        std::string_view(block.data(), got) != std::string_view(words_).substr(at, got)) {
-      const std::string_view line =
-          std::string_view(words_).substr(lastLine, written - 1 - lastLine);
+    if (got == 0 || std::string_view(block.data(), got) != words.substr(at, got)) {
+      const std::string_view line = words.substr(lastLine, written - 1 - lastLine);
       return failWith(changed + "its last line is no longer " + console::quoteWord(line) +
                           "; left it untouched",
                       0);
@@ -153,14 +190,13 @@ int JournalFile::cutTo(std::size_t size) const {
 }
 
 void JournalFile::append(std::string_view word) {
-  words_ += word;
-  words_ += '\n';
+  words_.append(word, '\n');
   unwritten_ += word.size() + 1;
 }
 
 bool JournalFile::writeUnwritten() {
-  const int error =
-      console::writeAll(descriptor_, words_.data() + (words_.size() - unwritten_), unwritten_);
+  const int error = console::writeAll(
+      descriptor_, words_.view().data() + (words_.size() - unwritten_), unwritten_);
   if (error != 0) {
     return failWith("cannot write", error);
   }
@@ -223,13 +259,14 @@ bool JournalFile::dropLast(std::string& dropped) {
   if (!sync() || words_.empty()) {
     return false;
   }
-  const std::size_t lastLine = words_.rfind('\n', words_.size() - 2);
+  const std::string_view words = words_.view();
+  const std::size_t lastLine = words.rfind('\n', words.size() - 2);
   const std::size_t start = lastLine == std::string::npos ? 0 : lastLine + 1;
   if (const int error = cutTo(start); error != 0) {
     return failWith("cannot take back its last word", error);
   }
-  dropped = words_.substr(start, words_.size() - start - 1);
-  words_.resize(start);
+  dropped = words.substr(start, words.size() - start - 1);
+  words_.shrink(start);
   return true;
 }
 

@@ -10,7 +10,7 @@ namespace atb::session {
 
 using console::blockSize;
 
-ReplayInput::ReplayInput(const std::string& journal, std::string carried, std::streambuf& live,
+ReplayInput::ReplayInput(std::string_view journal, std::string carried, std::streambuf& live,
                          std::function<bool(bool mayWait)> beforeLive)
     : journal_(journal),
       journalSize_(journal.size()),
@@ -21,7 +21,9 @@ ReplayInput::ReplayInput(const std::string& journal, std::string carried, std::s
 
 std::string ReplayInput::takeUnread() {
   std::string unread(gptr(), egptr());
-  unread += std::string_view(journal_).substr(journalHandedOut_, journalSize_ - journalHandedOut_);
+  if (journalHandedOut_ < journalSize_) {
+    unread += journal_.substr(journalHandedOut_);
+  }
   if (!carriedHandedOut_) {
     unread += carried_;
   }

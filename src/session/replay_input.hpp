@@ -19,7 +19,7 @@ namespace atb::session {
 // journal may grow only once all of them are read: appending may move its bytes.
 class ReplayInput : public console::FallibleBuffer {
  public:
-  ReplayInput(const std::string& journal, std::string carried, std::streambuf& live,
+  ReplayInput(std::string_view journal, std::string carried, std::streambuf& live,
               std::function<bool(bool mayWait)> beforeLive);
 
   // What this buffer holds and has not handed out yet; it is taken by this call.
@@ -29,7 +29,7 @@ class ReplayInput : public console::FallibleBuffer {
   int_type underflow() override;
 
  private:
-  const std::string& journal_;
+  std::string_view journal_;
   // How much of the journal is replayed, and how much of that was handed out.
   std::size_t journalSize_;
   std::size_t journalHandedOut_ = 0;

@@ -192,8 +192,7 @@ void JournaledBattle::check(std::string_view word) {
     return;
   }
   const std::size_t end = journal_.words().find('\n', nextLine_);
-  const std::string_view line =
-      std::string_view(journal_.words()).substr(nextLine_, end - nextLine_);
+  const std::string_view line = journal_.words().substr(nextLine_, end - nextLine_);
   nextLine_ = end + 1;
   if (word == line) {
     return;
@@ -211,7 +210,7 @@ bool JournaledBattle::checked(bool concluded) {
   }
   checking_ = false;
   if (refusal_.empty() && taken_ < replayed_) {
-    std::string_view rest = std::string_view(journal_.words()).substr(nextLine_);
+    std::string_view rest = journal_.words().substr(nextLine_);
     rest = rest.substr(0, rest.find('\n'));
     refusal_ = "line " + std::to_string(taken_ + 1) + ": " +
                (concluded ? "comes after the battle concluded" : notTakenThere({}, rest, false));
@@ -360,7 +359,9 @@ std::optional<int> JournaledBattle::playRound() {
       }
     } else if (refusal_.empty()) {
       journal_.append(word);
-      followers_.taken(word);
+      if (!followers_.empty()) {
+        followers_.taken(word);
+      }
     }
   });
 
@@ -368,14 +369,18 @@ std::optional<int> JournaledBattle::playRound() {
   onlooker_.restart();
   StatusLine status([this](std::string_view line) { console::writeDiagnostic(errors_, line); },
                     options_.statusWidth);
-  combat::Watch watch = onlooker_.watch(
-      [this, &dialogue, &status](const battle::BattleState& now, std::size_t x, bool turnEnded) {
-        if (options_.status) {
-          dialogue.flush();
-          status.show(now, x, turnEnded, onlooker_.holders());
-        }
-      },
-      &followers_);
+  // Without a status line or a follower, the watch only keeps the onlooker up to date: a
+  // battle of many units tells it something for every word.
+  Onlooker::Reported reported;
+  if (options_.status) {
+    reported = [this, &dialogue, &status](const battle::BattleState& now, std::size_t x,
+                                          bool turnEnded) {
+      dialogue.flush();
+      status.show(now, x, turnEnded, onlooker_.holders());
+    };
+  }
+  combat::Watch watch =
+      onlooker_.watch(std::move(reported), followers_.empty() ? nullptr : &followers_);
   // A battle stopped for :undo is played again: its end is none to show.
   watch.ended = [this, ended = std::move(watch.ended)](const battle::BattleState& now) {
     if (table_.stop() == Table::Stop::undo) {

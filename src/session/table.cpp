@@ -1,7 +1,7 @@
 #include "session/table.hpp"
 
 #include <algorithm>
-#include <cctype>
+#include <bit>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -23,11 +23,21 @@ constexpr const char* commandList =
     ":add NAME VALUE, :set UNIT COUNTDOWN, :rename UNIT NAME and :end change the battle (UNIT: a "
     "slot number or a name only one unit has).";
 
-std::string lowered(std::string_view word) {
-  std::string lower(word);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char byte) { return static_cast<char>(std::tolower(byte)); });
-  return lower;
+// "Yes" or "No" for yes, y, no or n in any case (ASCII, as the C locale has it); null for any
+// other word. Asked at every answer, so nothing is copied to compare.
+const char* yesOrNo(std::string_view word) {
+  const auto lower = [](char byte) {
+    return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
+  };
+  const auto is = [&word, &lower](std::string_view wanted) {
+    return word.size() == wanted.size() &&
+           std::equal(word.begin(), word.end(), wanted.begin(),
+                      [&lower](char typed, char want) { return lower(typed) == want; });
+  };
+  if (is("yes") || is("y")) {
+    return "Yes";
+  }
+  return is("no") || is("n") ? "No" : nullptr;
 }
 
 }  // namespace
@@ -57,31 +67,96 @@ namespace {
 // 0 marks an empty slot: a hash of 0 is kept as 1.
 std::uint64_t kept(std::uint64_t hash) { return hash == 0 ? 1 : hash; }
 
+// Bits of the bitmap per name at least: about one look in seventy at random names finds both
+// its bits set.
+constexpr std::size_t bitsPerName = 16;
+// A typed unit count is no promise of as many names: room made for it ahead is bounded.
+constexpr std::size_t expectedAtMost = std::size_t{1} << 18U;
+// Digits at most taken as a name's count; more are part of its word.
+constexpr std::size_t countDigits = 9;
+
+std::size_t roundedUp(std::size_t count) { return std::bit_ceil(std::max<std::size_t>(count, 64)); }
+
+// Spreads every bit of `value` over the whole result, one to one (MurmurHash3's finaliser).
+std::uint64_t mixed(std::uint64_t value) {
+  value ^= value >> 33U;
+  value *= 0xff51afd7ed558ccdU;
+  value ^= value >> 33U;
+  value *= 0xc4ceb9fe1a85ec53U;
+  return value ^ (value >> 33U);
+}
+
 }  // namespace
 
-void NameHashes::insert(std::uint64_t hash) {
-  hash = kept(hash);
-  if ((size_ + 1) * 2 > slots_.size()) {
-    grow();
+NameHashes::Key NameHashes::keyOf(std::string_view name) {
+  // Asked of every name typed: one pass from its end, the count's digits first, then the
+  // word's bytes (FNV-1a), to be spread by the mix below.
+  std::size_t at = name.size();
+  std::uint64_t count = 0;
+  for (std::uint64_t place = 1; at > 0 && name.size() - at < countDigits; place *= 10) {
+    const auto digit = static_cast<unsigned char>(name[at - 1] - '0');
+    if (digit > 9) {
+      break;
+    }
+    count += digit * place;
+    --at;
   }
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-    if (slots_[at] == hash) {
-      return;
-    }
-    if (slots_[at] == 0) {
-      slots_[at] = hash;
-      ++size_;
-      return;
-    }
+  // The number of digits is part of the word: Unit7 and Unit07 are two names.
+  std::uint64_t word = 0xcbf29ce484222325U ^ (name.size() - at);
+  for (std::size_t i = 0; i < at; ++i) {
+    word = (word ^ static_cast<unsigned char>(name[i])) * 0x100000001b3U;
+  }
+  word = mixed(word);
+  // An odd factor keeps counts apart, so the last mix sees each word and count differently.
+  return {word + count, std::rotl(word, 32) + count,
+          kept(mixed(word ^ (count * 0x9e3779b97f4a7c15U)))};
+}
+
+void NameHashes::clear() {
+  bits_.clear();
+  slots_.clear();
+  occupied_ = 0;
+  size_ = 0;
+  filed_ = 0;
+}
+
+void NameHashes::expect(std::size_t count) {
+  const std::size_t bits = roundedUp(std::min(count, expectedAtMost) * bitsPerName);
+  while (bits_.size() * 64 < bits) {
+    doubleBits();
   }
 }
 
-bool NameHashes::contains(std::uint64_t hash) const {
-  if (slots_.empty()) {
+void NameHashes::doubleBits() {
+  if (bits_.empty()) {
+    bits_.assign(roundedUp(bitsPerName) / 64, 0);
+    return;
+  }
+  const std::size_t words = bits_.size();
+  bits_.resize(words * 2);
+  std::copy_n(bits_.begin(), words, bits_.begin() + static_cast<std::ptrdiff_t>(words));
+}
+
+void NameHashes::insert(const Key& key) {
+  while ((size_ + 1) * bitsPerName > bits_.size() * 64) {
+    doubleBits();
+  }
+  for (const std::size_t bit : {bitAt(key.near), bitAt(key.nearToo)}) {
+    bits_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+  }
+  ++size_;
+}
+
+bool NameHashes::mayHold(const Key& key) const {
+  if (size_ == 0) {
     return false;
   }
-  hash = kept(hash);
+  const std::size_t bit = bitAt(key.near);
+  const std::size_t bitToo = bitAt(key.nearToo);
+  return ((bits_[bit / 64] >> (bit % 64)) & (bits_[bitToo / 64] >> (bitToo % 64)) & 1U) != 0;
+}
+
+bool NameHashes::found(std::uint64_t hash) const {
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t at = hash & mask; slots_[at] != 0; at = (at + 1) & mask) {
     if (slots_[at] == hash) {
@@ -91,13 +166,30 @@ bool NameHashes::contains(std::uint64_t hash) const {
   return false;
 }
 
-void NameHashes::grow() {
-  std::vector<std::uint64_t> old(std::max<std::size_t>(1024, slots_.size() * 2));
+void NameHashes::makeRoom() {
+  if (size_ * 2 <= slots_.size()) {
+    return;
+  }
+  std::vector<std::uint64_t> old(std::max<std::size_t>(1024, roundedUp(size_ * 2)));
   old.swap(slots_);
-  size_ = 0;
+  occupied_ = 0;
   for (const std::uint64_t hash : old) {
     if (hash != 0) {
-      insert(hash);
+      place(hash);
+    }
+  }
+}
+
+void NameHashes::place(std::uint64_t hash) {
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    if (slots_[at] == hash) {
+      return;
+    }
+    if (slots_[at] == 0) {
+      slots_[at] = hash;
+      ++occupied_;
+      return;
     }
   }
 }
@@ -117,9 +209,12 @@ Verdict Table::filter(std::string& word) {
     case Question::savedActionUsed:
     case Question::battleOver:
     case Question::anotherHeld: {
-      const std::string lower = lowered(word);
-      if (lower == "yes" || lower == "y" || lower == "no" || lower == "n") {
-        word = lower.starts_with('y') ? "Yes" : "No";
+      // Most answers come as the battle wants them.
+      if (word == std::string_view("Yes") || word == std::string_view("No")) {
+        return Verdict::take;
+      }
+      if (const char* answer = yesOrNo(word)) {
+        word = answer;
         return Verdict::take;
       }
       say(console::quoteWord(word) + " is neither Yes nor No; type Yes or No (y and n will do).");
@@ -152,14 +247,21 @@ Verdict Table::freshName(const std::string& word) {
   const battle::Roster& roster = state->roster;
   if (state != enteredIn_ || roster.size() < enteredCovered_) {
     entered_.clear();
+    entered_.expect(static_cast<std::size_t>(std::max(state->slotNumber, 0)));
     enteredCovered_ = 0;
     enteredIn_ = state;
   }
-  const std::hash<std::string_view> hash;
   for (; enteredCovered_ < roster.size(); ++enteredCovered_) {
-    entered_.insert(hash(roster[enteredCovered_].nameOfUnit()));
+    const std::string_view name = roster[enteredCovered_].nameOfUnit();
+    entered_.insert(!lastFresh_.empty() && name == lastFresh_ ? lastFreshKey_
+                                                              : NameHashes::keyOf(name));
   }
-  if (!entered_.contains(hash(word))) {
+  const NameHashes::Key key = NameHashes::keyOf(word);
+  if (!entered_.contains(key, [&roster](std::size_t slot) {
+        return NameHashes::keyOf(roster[slot].nameOfUnit()).hash;
+      })) {
+    lastFresh_ = word;
+    lastFreshKey_ = key;
     return Verdict::take;
   }
   // The same hash: most likely the same name, looked for to name its slot.
@@ -173,8 +275,25 @@ Verdict Table::freshName(const std::string& word) {
   return Verdict::take;
 }
 
+namespace {
+
+// A sign at most, then digits and nothing else: a number alone, whatever its value.
+bool digitsAlone(std::string_view word) {
+  if (word.starts_with('+') || word.starts_with('-')) {
+    word.remove_prefix(1);
+  }
+  return !word.empty() && std::all_of(word.begin(), word.end(),
+                                      [](char byte) { return byte >= '0' && byte <= '9'; });
+}
+
+}  // namespace
+
 Verdict Table::wholeNumber(const std::string& word) const {
-  // Its value, in range or not, is the dialogue's to judge.
+  // Its value, in range or not, is the dialogue's to judge. Most words are plain numbers: they
+  // are let through without the parse that finds what is wrong with the others.
+  if (digitsAlone(word)) {
+    return Verdict::take;
+  }
   const console::NumberFault fault = console::parseWholeNumber(word).fault;
   if (fault == console::NumberFault::notANumber || fault == console::NumberFault::notAlone) {
     say(console::numberComplaint(fault, word));

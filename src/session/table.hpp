@@ -25,23 +25,66 @@ namespace atb::session {
 // - The question for a unit holding an action takes only such a unit: by its slot number, or by
 //   its name, which is taken as the slot number.
 // What the table says goes to the dialogue's error stream after what the dialogue said before.
-// Hashes of names, kept flat: a set of a large battle's names that costs a look or two, not a
-// chase through nodes. Two names of one hash count as one, so a hash found asks for a look at
-// the names themselves.
+// Hashes of names: a set of a large battle's names that costs a look or two, not a chase through
+// nodes. Two names of one hash count as one, so a hash found asks for a look at the names
+// themselves.
+//
+// A name is looked for while it is typed, and a large battle's hashes fit in no cache: a look
+// at a table of them would wait for memory at every name. So a bitmap, two bits a name, answers
+// most looks (a name not there) alone. Its bit is not placed at random: names are mostly a word
+// and a number counting up (Unit0, Unit1, ...), and such names take neighbouring bits, met one
+// after the other. The hashes go to a flat table only when a look finds its bit set, all those
+// not there yet at once, so that their misses overlap; until then they are not kept at all.
 class NameHashes {
  public:
-  void clear() {
-    slots_.clear();
-    size_ = 0;
+  struct Key {
+    // Where the name's two bits are: each the same for a word and count, plus the count. Two
+    // runs of names seldom meet at both.
+    std::uint64_t near = 0;
+    std::uint64_t nearToo = 0;
+    std::uint64_t hash = 0;
+  };
+  [[nodiscard]] static Key keyOf(std::string_view name);
+
+  // Ready for about `count` names without growing; more may come.
+  void expect(std::size_t count);
+  void clear();
+  void insert(const Key& key);
+  // `hashOf(i)` gives again the hash of the name inserted i-th (from 0), for those the table
+  // needs.
+  template <typename HashOf>
+  [[nodiscard]] bool contains(const Key& key, const HashOf& hashOf) {
+    if (!mayHold(key)) {
+      return false;
+    }
+    if (filed_ < size_) {
+      makeRoom();
+      for (; filed_ < size_; ++filed_) {
+        place(hashOf(filed_));
+      }
+    }
+    return found(key.hash);
   }
-  void insert(std::uint64_t hash);
-  [[nodiscard]] bool contains(std::uint64_t hash) const;
 
  private:
-  void grow();
-  // Open addressing, 0 for an empty slot; at most half of them full.
+  [[nodiscard]] std::size_t bitAt(std::uint64_t near) const {
+    return near & (bits_.size() * 64 - 1);
+  }
+  [[nodiscard]] bool mayHold(const Key& key) const;
+  // Twice the bits, each name's bit set where it may be now: a set bit is set at both places.
+  void doubleBits();
+  // Slots for every name inserted, at most half of them full.
+  void makeRoom();
+  void place(std::uint64_t hash);
+  [[nodiscard]] bool found(std::uint64_t hash) const;
+
+  std::vector<std::uint64_t> bits_;
+  // Open addressing, 0 for an empty slot.
   std::vector<std::uint64_t> slots_;
+  std::size_t occupied_ = 0;
+  // Names inserted, and how many of the first of them are in slots_.
   std::size_t size_ = 0;
+  std::size_t filed_ = 0;
 };
 
 class Table {
@@ -83,6 +126,10 @@ class Table {
   // in one step, not in every unit before it; the units it covers, of which battle.
   NameHashes entered_;
   std::size_t enteredCovered_ = 0;
+  // The last name let through and its hash: most likely the next unit's name, whose hash is
+  // then known.
+  std::string lastFresh_;
+  NameHashes::Key lastFreshKey_;
   const battle::BattleState* enteredIn_ = nullptr;
 };
 
