@@ -43,7 +43,7 @@ std::size_t soonestSlots(const BattleState& state, std::size_t x, std::span<std:
   }
   // A unit's place in that order as one number, the pass it comes due in and then its slot,
   // kept sorted, the soonest first.
-  std::array<std::uint64_t, soonestAtMost> places;  // NOLINT(*-member-init): filled below
+  std::array<std::uint64_t, soonestAtMost> places;  // filled below, before it is read
   const auto placeOf = [&roster, x](std::size_t j) {
     return (static_cast<std::uint64_t>(duePass(roster[j], j, x)) << 32U) | j;
   };

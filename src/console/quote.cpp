@@ -115,7 +115,7 @@ char* putAnyEscapedWord(char* to, std::string_view word) {
 }  // namespace detail
 
 void appendEscapedWord(std::string& to, std::string_view word) {
-  std::array<char, escapedRoom> escaped;  // NOLINT(*-member-init): written before it is read
+  std::array<char, escapedRoom> escaped;  // written before it is read
   const char* const end = putEscapedWord(escaped.data(), word);
   to.append(escaped.data(), static_cast<std::size_t>(end - escaped.data()));
 }

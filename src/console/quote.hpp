@@ -47,7 +47,7 @@ namespace detail {
 }
 
 // putEscapedWord for any word: cut, escaped, looked at character by character.
-char* putAnyEscapedWord(char* at, std::string_view word);
+char* putAnyEscapedWord(char* to, std::string_view word);
 
 }  // namespace detail
 

@@ -39,6 +39,7 @@ std::vector<std::size_t> announcementOrder(const BattleState& state, std::size_t
   }
   std::sort(order.begin(), order.end());
   std::vector<std::size_t> slots;
+  slots.reserve(order.size());
   for (const auto& [pass, slot] : order) {
     slots.push_back(slot);
   }
@@ -94,7 +95,7 @@ TEST(SoonestSlotsTest, AgreesWithTheLongWayOnRandomRosters) {
   std::mt19937 random(20261216);
   for (int round = 0; round < 2000; ++round) {
     const std::size_t size =
-        std::uniform_int_distribution<std::size_t>(1, round % 2 ? 12 : 300)(random);
+        std::uniform_int_distribution<std::size_t>(1, round % 2 == 1 ? 12 : 300)(random);
     const std::int32_t spread = round % 3 == 0 ? 3 : 100;
     std::uniform_int_distribution<std::int32_t> countdown(-1, spread);
     std::vector<std::int32_t> countdowns(size);
