@@ -1,35 +1,90 @@
 #include "battle/due_order.hpp"
 
 #include <array>
+#include <limits>
 
 namespace atb::battle {
 
+namespace {
+
+// The first of units[from, to) whose countdown is at most `limit`, or `to`. The scan a large
+// roster costs on every report: a load and a comparison per unit, four at a time.
+std::size_t firstAtMost(const Unit* units, std::size_t from, std::size_t to, std::int32_t limit) {
+  for (; from + 4 <= to; from += 4) {
+    if (units[from].unitATBVal() <= limit || units[from + 1].unitATBVal() <= limit ||
+        units[from + 2].unitATBVal() <= limit || units[from + 3].unitATBVal() <= limit) {
+      break;
+    }
+  }
+  for (; from < to && units[from].unitATBVal() > limit; ++from) {
+  }
+  return from;
+}
+
+// The largest countdown that comes due in `pass` or sooner (`orEqual` false: sooner only), at a
+// slot still ahead in the pass going on or not; the lowest there is when none does.
+std::int32_t countdownBy(std::uint64_t pass, bool ahead, bool orEqual) {
+  const auto limit = static_cast<std::int64_t>(pass) + (ahead ? 1 : 0) - (orEqual ? 0 : 1);
+  if (limit < 1) {
+    return std::numeric_limits<std::int32_t>::min();
+  }
+  return static_cast<std::int32_t>(
+      std::min<std::int64_t>(limit, std::numeric_limits<std::int32_t>::max()));
+}
+
+}  // namespace
+
 std::size_t soonestSlots(const BattleState& state, std::size_t x, std::span<std::size_t> slots) {
-  const std::size_t capacity = std::min(slots.size(), soonestAtMost);
+  const Roster& roster = state.roster;
+  const std::size_t size = roster.size();
+  const std::size_t capacity = std::min({slots.size(), soonestAtMost, size});
   if (capacity == 0) {
     return 0;
   }
   // A unit's place in that order as one number, the pass it comes due in and then its slot,
-  // kept sorted, the soonest first. Once they are full, a unit no sooner than the last kept is
-  // passed over at once: a large roster costs one comparison per unit.
-  std::array<std::uint64_t, soonestAtMost> places{};
-  std::size_t shown = 0;
-  const Roster& roster = state.roster;
-  for (std::size_t j = 0; j < roster.size(); ++j) {
-    const std::uint64_t place = (static_cast<std::uint64_t>(duePass(roster[j], j, x)) << 32U) | j;
-    if (shown == capacity && place >= places[shown - 1]) {
-      continue;
-    }
-    std::size_t at = shown == capacity ? shown - 1 : shown++;
+  // kept sorted, the soonest first.
+  std::array<std::uint64_t, soonestAtMost> places;  // filled below, before it is read
+  const auto placeOf = [&roster, x](std::size_t j) {
+    return (static_cast<std::uint64_t>(duePass(roster[j], j, x)) << 32U) | j;
+  };
+  const auto insert = [&places](std::size_t at, std::uint64_t place) {
     for (; at > 0 && place < places[at - 1]; --at) {
       places[at] = places[at - 1];
     }
     places[at] = place;
+  };
+  // The last slots first: a roster is ordered by countdown, largest first, at every turn end,
+  // so the soonest are most often there and few units after them displace one.
+  const std::size_t lastFrom = size - capacity;
+  for (std::size_t j = lastFrom; j < size; ++j) {
+    insert(j - lastFrom, placeOf(j));
   }
-  for (std::size_t i = 0; i < shown; ++i) {
+  // Then the others in slot order, each compared first by its countdown alone with the bound
+  // the last kept sets: due no later than it while its slot is before the last kept's, else
+  // due sooner. Slots up to x are next visited a pass later than those after it.
+  const std::size_t aheadFrom = x == beforeFirstSlot ? 0 : std::min(x + 1, lastFrom);
+  const Unit* const units = roster.data();
+  std::uint64_t last = places[capacity - 1];
+  std::size_t j = 0;
+  while (j < lastFrom) {
+    const bool ahead = j >= aheadFrom;
+    const std::size_t lastSlot = last & 0xFFFFFFFFU;
+    const bool before = j < lastSlot;
+    const std::size_t to = std::min({ahead ? lastFrom : aheadFrom, before ? lastSlot : lastFrom});
+    j = firstAtMost(units, j, to, countdownBy(last >> 32U, ahead, before));
+    if (j == to) {
+      continue;
+    }
+    if (const std::uint64_t place = placeOf(j); place < last) {
+      insert(capacity - 1, place);
+      last = places[capacity - 1];
+    }
+    ++j;
+  }
+  for (std::size_t i = 0; i < capacity; ++i) {
     slots[i] = static_cast<std::size_t>(places[i] & 0xFFFFFFFFU);
   }
-  return shown;
+  return capacity;
 }
 
 }  // namespace atb::battle

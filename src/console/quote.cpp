@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstring>
 
 #include "console/utf8.hpp"
 
@@ -47,23 +48,30 @@ namespace {
   return false;
 }
 
-void appendEscaped(std::string& quoted, unsigned char byte) {
+char* putEscaped(char* at, unsigned char byte) {
+  *at++ = '\\';
   if (byte == '\\' || byte == '"') {
-    quoted.push_back('\\');
-    quoted.push_back(static_cast<char>(byte));
+    *at++ = static_cast<char>(byte);
   } else if (byte == 0) {
-    quoted += "\\0";
+    *at++ = '0';
   } else {
-    const std::array<char, 4> octal = {'\\', static_cast<char>('0' + (byte >> 6U)),
-                                       static_cast<char>('0' + ((byte >> 3U) & 7U)),
-                                       static_cast<char>('0' + (byte & 7U))};
-    quoted.append(octal.data(), octal.size());
+    *at++ = static_cast<char>('0' + (byte >> 6U));
+    *at++ = static_cast<char>('0' + ((byte >> 3U) & 7U));
+    *at++ = static_cast<char>('0' + (byte & 7U));
   }
+  return at;
+}
+
+char* putBytes(char* at, std::string_view bytes) {
+  std::memcpy(at, bytes.data(), bytes.size());
+  return at + bytes.size();
 }
 
 }  // namespace
 
-void appendEscapedWord(std::string& to, std::string_view word) {
+namespace detail {
+
+char* putAnyEscapedWord(char* to, std::string_view word) {
   std::string_view shown = word.substr(0, quotedBytes);
   if (shown.size() < word.size()) {
     // Cut before the character that the limit splits, not inside it.
@@ -75,7 +83,7 @@ void appendEscapedWord(std::string& to, std::string_view word) {
       shown = shown.substr(0, end);
     }
   }
-  // Runs of bytes that need no escape go in one append. Printable ASCII is the common case and
+  // Runs of bytes that need no escape go in one copy. Printable ASCII is the common case and
   // is passed over a byte at a time; anything else is looked at as a whole character.
   std::size_t plainFrom = 0;
   for (std::size_t at = 0; at < shown.size();) {
@@ -90,17 +98,26 @@ void appendEscapedWord(std::string& to, std::string_view word) {
       at += characterReach(rest);
       continue;
     }
-    to.append(shown.substr(plainFrom, at - plainFrom));
+    to = putBytes(to, shown.substr(plainFrom, at - plainFrom));
     for (const char byte : rest.substr(0, escaped)) {
-      appendEscaped(to, static_cast<unsigned char>(byte));
+      to = putEscaped(to, static_cast<unsigned char>(byte));
     }
     at += escaped;
     plainFrom = at;
   }
-  to.append(shown.substr(plainFrom));
+  to = putBytes(to, shown.substr(plainFrom));
   if (shown.size() < word.size()) {
-    to += "…";
+    to = putBytes(to, "…");
   }
+  return to;
+}
+
+}  // namespace detail
+
+void appendEscapedWord(std::string& to, std::string_view word) {
+  std::array<char, escapedRoom> escaped;  // written before it is read
+  const char* const end = putEscapedWord(escaped.data(), word);
+  to.append(escaped.data(), static_cast<std::size_t>(end - escaped.data()));
 }
 
 std::string escapeWord(std::string_view word) {

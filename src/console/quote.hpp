@@ -1,8 +1,13 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
+
+#include "console/output.hpp"
 
 namespace atb::console {
 
@@ -21,6 +26,65 @@ inline constexpr std::size_t keptForQuoting = quotedBytes + 1;
 [[nodiscard]] std::string escapeWord(std::string_view word);
 // escapeWord, appended to `to`.
 void appendEscapedWord(std::string& to, std::string_view word);
+
+// The most bytes escapeWord makes of any word: each byte shown as an octal escape, then "…".
+inline constexpr std::size_t escapedRoom = quotedBytes * 4 + 3;
+
+namespace detail {
+
+// Whether any of the eight bytes in `bytes` is not shown as it is: a control, DEL, a byte of
+// a UTF-8 character (looked at more closely elsewhere), the backslash or the double quote.
+// Each test is exact for "any byte", borrows and carries included.
+[[nodiscard]] constexpr bool anyEscaped(std::uint64_t bytes) {
+  constexpr std::uint64_t ones = 0x0101010101010101U;
+  constexpr std::uint64_t highs = 0x8080808080808080U;
+  const auto anyZero = [](std::uint64_t word) { return (word - ones) & ~word & highs; };
+  // Below 0x20 a byte borrows into its high bit; from 0x7F one more carries into it.
+  const std::uint64_t controls = (bytes - ones * 0x20U) & ~bytes;
+  const std::uint64_t fromDelete = bytes + ones;
+  return ((controls | fromDelete | bytes) & highs) != 0 || anyZero(bytes ^ (ones * '\\')) != 0 ||
+         anyZero(bytes ^ (ones * '"')) != 0;
+}
+
+// putEscapedWord for any word: cut, escaped, looked at character by character.
+char* putAnyEscapedWord(char* to, std::string_view word);
+
+}  // namespace detail
+
+// escapeWord, written at `at`, which has escapedRoom bytes of room; returns its end. A short
+// name of plain bytes, nearly every name there is, is a test of eight bytes at a time and one
+// copy.
+inline char* putEscapedWord(char* at, std::string_view word) {
+  const char* const bytes = word.data();
+  const std::size_t size = word.size();
+  const auto eight = [bytes](std::size_t from) {
+    std::uint64_t loaded = 0;
+    std::memcpy(&loaded, bytes + from, sizeof loaded);
+    return loaded;
+  };
+  bool escaped = size > quotedBytes;
+  if (size >= 8) {
+    for (std::size_t from = 0; from + 8 < size && !escaped; from += 8) {
+      escaped = detail::anyEscaped(eight(from));
+    }
+    escaped = escaped || detail::anyEscaped(eight(size - 8));
+  } else if (size >= 4) {
+    // Two overlapping halves.
+    std::uint32_t low = 0;
+    std::uint32_t high = 0;
+    std::memcpy(&low, bytes, sizeof low);
+    std::memcpy(&high, bytes + size - 4, sizeof high);
+    escaped = detail::anyEscaped(std::uint64_t{high} << 32U | low);
+  } else if (size > 0) {
+    // The first, middle and last bytes, among plain ones.
+    const auto byte = [bytes](std::size_t i) {
+      return std::uint64_t{static_cast<unsigned char>(bytes[i])};
+    };
+    escaped = detail::anyEscaped(0x6161616161000000U | byte(0) | byte(size / 2) << 8U |
+                                 byte(size - 1) << 16U);
+  }
+  return escaped ? detail::putAnyEscapedWord(at, word) : copyText(at, word);
+}
 
 // The word as a POSIX shell takes it: as it is when it holds nothing the shell would read
 // otherwise, in single quotes when it does; empty for a word with controls (as quoteWord

@@ -12,6 +12,7 @@
 #include "battle/holders.hpp"
 #include "combat/dialogue.hpp"
 #include "console/diagnostic.hpp"
+#include "console/output.hpp"
 #include "console/quote.hpp"
 
 namespace atb::session {
@@ -36,74 +37,76 @@ struct Mark {
   std::size_t characters = 0;
 };
 
-// Appends the line's parts to `line`; when `marks` is given, notes where each ends, counting
-// characters only then.
-class Parts {
- public:
-  Parts(std::string& line, std::vector<Mark>* marks) : line_(line), marks_(marks) {}
-  template <typename Append>
-  void add(Append append) {
-    const std::size_t from = line_.size();
-    append(line_);
-    if (marks_ != nullptr) {
-      at_.characters += charactersIn(std::string_view(line_).substr(from));
-      at_.bytes = line_.size();
-      marks_->push_back(at_);
-    }
+constexpr std::string_view turnLabel = "turn ";
+constexpr std::string_view actionsLabel = " · actions ";
+constexpr std::string_view ofLabel = " of ";
+constexpr std::string_view nextOne = ", ";
+constexpr std::string_view slotLabel = " (slot ";
+// The most the turn's part and each unit's part may write, numbers and names at their longest.
+constexpr std::size_t turnRoom =
+    turnLabel.size() + actionsLabel.size() + ofLabel.size() + 3 * console::numberRoom;
+constexpr std::size_t unitRoom = std::max(soonestLabel.size(), holdingLabel.size()) +
+                                 console::escapedRoom + slotLabel.size() + console::numberRoom + 1;
+
+// The line with every soonest unit and every holder, written over the start of `line` (grown
+// to hold it, never shrunk, so that its room is written only once); returns its size. `marks`,
+// when given, gets where the turn ends, where each soonest unit ends, where the holders' label
+// ends and where each holder ends, in that order.
+std::size_t wholeLine(const battle::BattleState& state, std::span<const std::size_t> soonest,
+                      const std::vector<std::size_t>& holders, std::string& line,
+                      std::vector<Mark>* marks) {
+  const std::size_t room = turnRoom + (soonest.size() + holders.size() + 1) * unitRoom;
+  if (line.size() < room) {
+    line.resize(room);
   }
-
- private:
-  std::string& line_;
-  std::vector<Mark>* marks_;
-  Mark at_;
-};
-
-// The line with every soonest unit and every holder, in `line`. `marks`, when given, gets
-// where the turn ends, where each soonest unit ends, where the holders' label ends and where
-// each holder ends, in that order.
-void wholeLine(const battle::BattleState& state, std::span<const std::size_t> soonest,
-               const std::vector<std::size_t>& holders, std::string& line,
-               std::vector<Mark>* marks) {
-  line.clear();
-  Parts parts(line, marks);
-  parts.add([&state](std::string& to) {
-    to += "turn ";
-    console::appendNumber(to, state.turnNumber);
-    to += " · actions ";
-    console::appendNumber(to, state.opportunityCount);
-    to += " of ";
-    console::appendNumber(to, state.slotNumber);
-  });
+  char* const start = line.data();
+  char* to = start;
+  Mark at;
+  const auto partEnds = [&] {
+    if (marks != nullptr) {
+      at.characters += charactersIn(std::string_view(start + at.bytes, to));
+      at.bytes = static_cast<std::size_t>(to - start);
+      marks->push_back(at);
+    }
+  };
+  to = console::copyText(to, turnLabel);
+  to = console::putNumber(to, state.turnNumber);
+  to = console::copyText(to, actionsLabel);
+  to = console::putNumber(to, state.opportunityCount);
+  to = console::copyText(to, ofLabel);
+  to = console::putNumber(to, state.slotNumber);
+  partEnds();
   for (std::size_t i = 0; i < soonest.size(); ++i) {
     const battle::Unit& unit = state.roster[soonest[i]];
-    parts.add([&unit, i](std::string& to) {
-      to += i > 0 ? ", " : soonestLabel;
-      console::appendEscapedWord(to, unit.nameOfUnit());
-      to += ' ';
-      console::appendNumber(to, unit.unitATBVal());
-    });
+    to = console::copyText(to, i > 0 ? nextOne : soonestLabel);
+    to = console::putEscapedWord(to, unit.nameOfUnit());
+    *to++ = ' ';
+    to = console::putNumber(to, unit.unitATBVal());
+    partEnds();
   }
-  if (holders.empty()) {
-    return;
+  if (!holders.empty()) {
+    to = console::copyText(to, holdingLabel);
+    partEnds();
+    for (std::size_t i = 0; i < holders.size(); ++i) {
+      const std::size_t slot = holders[i];
+      if (i > 0) {
+        to = console::copyText(to, nextOne);
+      }
+      to = console::putEscapedWord(to, state.roster[slot].nameOfUnit());
+      to = console::copyText(to, slotLabel);
+      to = console::putNumber(to, slot);
+      *to++ = ')';
+      partEnds();
+    }
   }
-  parts.add([](std::string& to) { to += holdingLabel; });
-  for (std::size_t i = 0; i < holders.size(); ++i) {
-    const std::size_t slot = holders[i];
-    parts.add([&state, slot, i](std::string& to) {
-      to += i > 0 ? ", " : "";
-      console::appendEscapedWord(to, state.roster[slot].nameOfUnit());
-      to += " (slot ";
-      console::appendNumber(to, slot);
-      to += ')';
-    });
-  }
+  return static_cast<std::size_t>(to - start);
 }
 
 // The whole line, cut to fit `room` characters as StatusLine says.
 void fittedLine(const battle::BattleState& state, std::span<const std::size_t> soonest,
                 const std::vector<std::size_t>& holders, std::size_t room, std::string& line) {
   std::vector<Mark> marks;
-  wholeLine(state, soonest, holders, line, &marks);
+  line.resize(wholeLine(state, soonest, holders, line, &marks));
   const std::size_t soonestCount = soonest.size();
   const std::size_t heldCount = holders.size();
   // Where the turn and the first `shown` soonest units end; where the holders' part begins
@@ -168,12 +171,12 @@ void StatusLine::show(const battle::BattleState& state, std::size_t x, bool turn
   }
   const std::size_t width = width_ ? width_() : 0;
   if (width == 0) {
-    wholeLine(state, soonest, held, line_, nullptr);
+    show_(std::string_view(line_.data(), wholeLine(state, soonest, held, line_, nullptr)));
   } else {
     const std::size_t prefix = charactersIn(console::diagnosticPrefix);
     fittedLine(state, soonest, held, width > prefix ? width - prefix : 0, line_);
+    show_(line_);
   }
-  show_(line_);
   if (turnEnded && combat::isYes(state.battleOver) && x + 1 < state.roster.size()) {
     const std::size_t left = state.roster.size() - x - 1;
     show_("the battle ends once this pass completes (" + std::to_string(left) +

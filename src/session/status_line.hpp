@@ -42,7 +42,7 @@ class StatusLine {
  private:
   ShowLine show_;
   LineWidth width_;
-  // Its room is kept from one report to the next.
+  // Its room is kept from one report to the next: a whole line is written over its start.
   std::string line_;
 };
 

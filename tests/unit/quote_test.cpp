@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -39,6 +41,40 @@ TEST(QuoteWordTest, ShowsAShortSafeQuote) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(atb::console::quoteWord(c.word), c.quoted) << c.word;
+  }
+}
+
+// Names are checked eight bytes at a time: any byte value, at any place in a word of any
+// length up to the cut, among plain letters, shows exactly as it would alone.
+TEST(QuoteWordTest, EscapesAnyByteWhereverItIs) {
+  const auto alone = [](unsigned char byte) -> std::string {
+    if (byte == '\\' || byte == '"') {
+      return {'\\', static_cast<char>(byte)};
+    }
+    if (byte == 0) {
+      return "\\0";
+    }
+    // Controls, DEL and the bytes an 8-bit terminal takes for C1 controls; a byte from 0xA0 on
+    // belongs to no character here, and is no control.
+    if (byte < 0x20 || (byte >= 0x7F && byte < 0xA0)) {
+      return {'\\', static_cast<char>('0' + (byte >> 6U)),
+              static_cast<char>('0' + ((byte >> 3U) & 7U)), static_cast<char>('0' + (byte & 7U))};
+    }
+    return std::string(1, static_cast<char>(byte));
+  };
+  for (const std::size_t size :
+       std::vector<std::size_t>{1, 2, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 24, 25, 59, 60}) {
+    for (std::size_t at = 0; at < size; ++at) {
+      for (int code = 0; code < 256; ++code) {
+        const auto byte = static_cast<unsigned char>(code);
+        std::string word(size, 'a');
+        word[at] = static_cast<char>(byte);
+        const std::string expected =
+            std::string(at, 'a') + alone(byte) + std::string(size - at - 1, 'a');
+        ASSERT_EQ(atb::console::escapeWord(word), expected)
+            << "size " << size << ", byte " << code << " at " << at;
+      }
+    }
   }
 }
 
