@@ -6,11 +6,9 @@
 #include <cstring>
 #include <new>
 #include <utility>
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 #include "console/descriptor.hpp"
+#include "console/memory.hpp"
 #include "console/quote.hpp"
 
 namespace atb::session {
@@ -94,16 +92,9 @@ void JournalFile::Bytes::makeReady(std::size_t size) {
   // So much at a time: few calls, and little memory taken ahead of the words.
   constexpr std::size_t ahead = std::size_t{1} << 20U;
   const std::size_t ready = std::min(capacity_, std::max(size, ready_ + ahead));
-#if defined(MADV_POPULATE_WRITE)
-  const std::uintptr_t page = 4096;
-  const auto start = reinterpret_cast<std::uintptr_t>(data_);
-  const std::uintptr_t from = (start + ready_ + page - 1) & ~(page - 1);
-  const std::uintptr_t to = (start + ready) & ~(page - 1);
-  if (to >= from + 16 * page) {
-    // A failure leaves the pages to be faulted in as words reach them.
-    ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+  if (ready > ready_) {
+    console::prepareForWriting(data_ + ready_, ready - ready_);
   }
-#endif
   ready_ = ready;
 }
 

@@ -486,8 +486,12 @@ int runSession(const SessionOptions& options, std::istream& in, std::ostream& ou
     if (!options.status && followers.empty()) {
       return combat::runBattle(dialogue);
     }
-    followers.setDiagnoseAll([&dialogue](std::string_view message) { dialogue.diagnose(message); });
-    dialogue.onAccepted([&followers](std::string_view word) { followers.taken(word); });
+    // With a status line alone, no word and no question goes to an empty list of followers.
+    if (!followers.empty()) {
+      followers.setDiagnoseAll(
+          [&dialogue](std::string_view message) { dialogue.diagnose(message); });
+      dialogue.onAccepted([&followers](std::string_view word) { followers.taken(word); });
+    }
     const bool inPlace = options.statusInPlace;
     StatusLine status(
         [&dialogue, inPlace](std::string_view line) {
@@ -507,7 +511,7 @@ int runSession(const SessionOptions& options, std::istream& in, std::ostream& ou
             status.show(now, x, turnEnded, onlooker.holders());
           }
         },
-        &followers);
+        followers.empty() ? nullptr : &followers);
     const combat::Ending ending = combat::playBattle(dialogue, watch);
     followers.stopped(ending, stopCause(ending, dialogue, false));
     return dialogue.finish(ending);
