@@ -179,14 +179,12 @@ std::optional<std::int32_t> Dialogue::takeInteger(std::string& taken) {
     }
     if (!input_.nextIsDigit()) {
       // Not a number at all: the whole word goes, or it would be met again at the next try.
-      std::string typed = number.typed();
+      std::string typed(number.typed());
       input_.takeWordInto(typed, console::keptForQuoting);
       diagnose(console::numberComplaint(NumberFault::notANumber, typed));
       continue;
     }
-    for (; input_.nextIsDigit(); input_.advance()) {
-      number.digit(static_cast<char>(input_.peek()));
-    }
+    input_.takeDigitsInto(number);
     if (const std::optional<std::int32_t> value = number.value(taken)) {
       if (const int next = input_.peek();
           next >= 0 && !console::isWhiteSpace(static_cast<unsigned char>(next))) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <istream>
 #include <streambuf>
+#include <string_view>
 
 #include "console/stream_error.hpp"
 
@@ -50,6 +51,21 @@ bool Input::skipWhiteSpace() {
 bool Input::nextIsDigit() {
   const int next = peek();
   return next >= 0 && isDigit(static_cast<unsigned char>(next));
+}
+
+void Input::takeDigitsInto(WholeNumber& number) {
+  while (peek() >= 0) {
+    const char* const from = block_.get() + position_;
+    const char* const to = block_.get() + end_;
+    const char* const stop = std::find_if(
+        from, to, [](char byte) { return !isDigit(static_cast<unsigned char>(byte)); });
+    const auto size = static_cast<std::size_t>(stop - from);
+    number.digits(std::string_view(from, size));
+    position_ += size;
+    if (stop != to) {
+      return;
+    }
+  }
 }
 
 void Input::takeWordInto(std::string& word, std::size_t keep) {

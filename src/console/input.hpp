@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/block.hpp"
+#include "console/integer.hpp"
 #include "console/output.hpp"
 
 namespace atb::console {
@@ -46,6 +47,8 @@ class Input {
   }
 
   [[nodiscard]] bool nextIsDigit();
+  // Takes the decimal digits at the read position into `number`, a block at a time.
+  void takeDigitsInto(WholeNumber& number);
 
   // Takes bytes up to the next white space or the end of the input, appending them to `word`
   // until it is `keep` bytes long; the rest is skipped, so a word that is only looked at costs

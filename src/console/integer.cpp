@@ -1,5 +1,6 @@
 #include "console/integer.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <system_error>
 
@@ -7,44 +8,51 @@
 
 namespace atb::console {
 
-namespace {
-
-// Digits that can matter to a 32-bit value: one more is already out of range.
-constexpr std::size_t significantDigits = 11;
-
-}  // namespace
-
 void WholeNumber::sign(char sign) {
-  typed_.push_back(sign);
+  typed_[typedSize_++] = sign;
   if (sign == '-') {
-    number_.push_back(sign);
+    number_[numberSize_++] = sign;
     signLength_ = 1;
   }
 }
 
-void WholeNumber::digit(char digit) {
+void WholeNumber::digits(std::string_view run) {
+  if (run.empty()) {
+    return;
+  }
   hasDigits_ = true;
-  if (typed_.size() < keptForQuoting) {
-    typed_.push_back(digit);
+  const std::size_t quoted = std::min(run.size(), keptForQuoting - typedSize_);
+  std::copy_n(run.data(), quoted, typed_.data() + typedSize_);
+  typedSize_ += quoted;
+  // Leading zeros decide nothing.
+  if (numberSize_ == signLength_) {
+    run.remove_prefix(static_cast<std::size_t>(
+        std::find_if(run.begin(), run.end(), [](char byte) { return byte != '0'; }) - run.begin()));
   }
-  const bool leadingZero = digit == '0' && number_.size() == signLength_;
-  if (!leadingZero && number_.size() < signLength_ + significantDigits) {
-    number_.push_back(digit);
-  }
+  const std::size_t kept = std::min(run.size(), signLength_ + significantDigits - numberSize_);
+  std::copy_n(run.data(), kept, number_.data() + numberSize_);
+  numberSize_ += kept;
 }
 
 std::optional<std::int32_t> WholeNumber::value(std::string& taken) const {
-  const std::string_view digits = std::string_view(number_).substr(signLength_);
+  const std::string_view number(number_.data(), numberSize_);
+  const std::string_view digits = number.substr(signLength_);
   std::int32_t value = 0;
   if (!digits.empty()) {
     // from_chars takes a minus sign, and the sign is kept only when it is one.
-    const char* const end = number_.data() + number_.size();
-    const auto [stop, error] = std::from_chars(number_.data(), end, value);
+    const char* const end = number.data() + number.size();
+    const auto [stop, error] = std::from_chars(number.data(), end, value);
     if (error != std::errc{} || stop != end) {
       return std::nullopt;
     }
   }
-  taken = typed_.size() < keptForQuoting ? typed_ : (digits.empty() ? "0" : number_);
+  if (typedSize_ < keptForQuoting) {
+    taken.assign(typed());
+  } else if (digits.empty()) {
+    taken.assign(1, '0');
+  } else {
+    taken.assign(number);
+  }
   return value;
 }
 
@@ -55,9 +63,11 @@ ParsedNumber parseWholeNumber(std::string_view word) {
     number.sign(rest.front());
     rest.remove_prefix(1);
   }
-  for (; !rest.empty() && rest.front() >= '0' && rest.front() <= '9'; rest.remove_prefix(1)) {
-    number.digit(rest.front());
-  }
+  const auto digits = static_cast<std::size_t>(
+      std::find_if(rest.begin(), rest.end(), [](char byte) { return byte < '0' || byte > '9'; }) -
+      rest.begin());
+  number.digits(rest.substr(0, digits));
+  rest.remove_prefix(digits);
   ParsedNumber parsed;
   if (!number.hasDigits()) {
     parsed.fault = NumberFault::notANumber;

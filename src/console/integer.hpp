@@ -1,10 +1,13 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "console/quote.hpp"
 
 namespace atb::console {
 
@@ -14,19 +17,26 @@ namespace atb::console {
 class WholeNumber {
  public:
   void sign(char sign);
-  void digit(char digit);
+  // Digits in a row, as typed.
+  void digits(std::string_view run);
   [[nodiscard]] bool hasDigits() const { return hasDigits_; }
   // What was typed, cut short where a complaint stops quoting.
-  [[nodiscard]] const std::string& typed() const { return typed_; }
+  [[nodiscard]] std::string_view typed() const { return {typed_.data(), typedSize_}; }
   // The value, or nothing when it is out of range; `taken` gets it as typed, unless leading
   // zeros made it longer than is kept, when it gets the sign and the digits that matter.
   [[nodiscard]] std::optional<std::int32_t> value(std::string& taken) const;
 
  private:
-  std::string typed_;
+  // Digits that can matter to a 32-bit value: one more is already out of range.
+  static constexpr std::size_t significantDigits = 11;
+
+  // Kept in place rather than on the heap: a number is read for every unit set up.
+  std::array<char, keptForQuoting> typed_{};
+  std::size_t typedSize_ = 0;
   // The sign and the digits that decide the value: no leading zeros, never longer than it
   // takes to be out of range.
-  std::string number_;
+  std::array<char, 1 + significantDigits> number_{};
+  std::size_t numberSize_ = 0;
   std::size_t signLength_ = 0;
   bool hasDigits_ = false;
 };
