@@ -10,13 +10,17 @@ namespace atb::console {
 
 void prepareForWriting(void* start, std::size_t size) {
 #if defined(MADV_POPULATE_WRITE)
-  constexpr std::uintptr_t page = 4096;
-  const auto at = reinterpret_cast<std::uintptr_t>(start);
-  const std::uintptr_t from = (at + page - 1) & ~(page - 1);
-  const std::uintptr_t to = (at + size) & ~(page - 1);
+  constexpr std::size_t page = 4096;
+  char* const begin = static_cast<char*>(start);
+  // From the first page boundary in the range, whole pages only.
+  const std::size_t skip = (page - reinterpret_cast<std::uintptr_t>(begin) % page) % page;
+  if (size <= skip) {
+    return;
+  }
+  const std::size_t length = (size - skip) / page * page;
   // A few pages are not worth a call.
-  if (to >= from + 16 * page) {
-    static_cast<void>(::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE));
+  if (length >= 16 * page) {
+    static_cast<void>(::madvise(begin + skip, length, MADV_POPULATE_WRITE));
   }
 #else
   static_cast<void>(start);
