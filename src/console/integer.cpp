@@ -22,7 +22,10 @@ void WholeNumber::digits(std::string_view run) {
   }
   hasDigits_ = true;
   const std::size_t quoted = std::min(run.size(), keptForQuoting - typedSize_);
-  std::copy_n(run.data(), quoted, typed_.data() + typedSize_);
+  // A byte at a time: a run is a few digits, too short to be worth a call to memcpy.
+  for (std::size_t i = 0; i < quoted; ++i) {
+    typed_[typedSize_ + i] = run[i];
+  }
   typedSize_ += quoted;
   // Leading zeros decide nothing.
   if (numberSize_ == signLength_) {
@@ -30,7 +33,9 @@ void WholeNumber::digits(std::string_view run) {
         std::find_if(run.begin(), run.end(), [](char byte) { return byte != '0'; }) - run.begin()));
   }
   const std::size_t kept = std::min(run.size(), signLength_ + significantDigits - numberSize_);
-  std::copy_n(run.data(), kept, number_.data() + numberSize_);
+  for (std::size_t i = 0; i < kept; ++i) {
+    number_[numberSize_ + i] = run[i];
+  }
   numberSize_ += kept;
 }
 
