@@ -38,7 +38,7 @@ bool Input::refill() {
   return end_ > 0;
 }
 
-bool Input::skipWhiteSpace() {
+bool Input::skipWhiteSpaceAfterBlock() {
   for (int next = peek(); next >= 0; next = peek()) {
     if (!isWhiteSpace(static_cast<unsigned char>(next))) {
       return true;
@@ -46,11 +46,6 @@ bool Input::skipWhiteSpace() {
     advance();
   }
   return false;
-}
-
-bool Input::nextIsDigit() {
-  const int next = peek();
-  return next >= 0 && isDigit(static_cast<unsigned char>(next));
 }
 
 void Input::takeDigitsInto(WholeNumber& number) {

@@ -30,8 +30,17 @@ class Input {
  public:
   Input(std::istream& in, Output& tied);
 
-  // Skips white space; false once the input has ended.
-  [[nodiscard]] bool skipWhiteSpace();
+  // Skips white space; false once the input has ended. Inline within the block: it comes
+  // before every word.
+  [[nodiscard]] bool skipWhiteSpace() {
+    while (position_ < end_) {
+      if (!isWhiteSpace(static_cast<unsigned char>(block_[position_]))) {
+        return true;
+      }
+      ++position_;
+    }
+    return skipWhiteSpaceAfterBlock();
+  }
 
   // The byte at the read position, or -1 at the end of the input.
   [[nodiscard]] int peek() {
@@ -46,7 +55,10 @@ class Input {
     }
   }
 
-  [[nodiscard]] bool nextIsDigit();
+  [[nodiscard]] bool nextIsDigit() {
+    const int next = peek();
+    return next >= 0 && isDigit(static_cast<unsigned char>(next));
+  }
   // Takes the decimal digits at the read position into `number`, a block at a time.
   void takeDigitsInto(WholeNumber& number);
 
@@ -64,6 +76,8 @@ class Input {
  private:
   // Takes whatever the stream has ready, waiting only when it has nothing. False at its end.
   bool refill();
+  // skipWhiteSpace once the block is used up.
+  bool skipWhiteSpaceAfterBlock();
 
   std::streambuf* bytes_;
   Output& tied_;

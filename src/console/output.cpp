@@ -18,12 +18,6 @@ char* Output::makeRoom(std::size_t size) {
   return block_.get();
 }
 
-void Output::beforeRead() {
-  if (flushing_ == Flushing::everyLine) {
-    flush();
-  }
-}
-
 void Output::flush() {
   drain();
   if (streamHoldsText_) {
@@ -48,8 +42,6 @@ void Output::drain() {
     pending_ = 0;
   }
 }
-
-bool Output::failed() const { return out_.fail(); }
 
 int Output::error() const { return errorOf(out_.rdbuf()); }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <ios>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -161,7 +162,11 @@ class Output {
       flush();
     }
   }
-  void beforeRead();
+  void beforeRead() {
+    if (flushing_ == Flushing::everyLine) {
+      flush();
+    }
+  }
   // Delivers what is pending, then the lines that follow it.
   void flush();
   // Lines for another stream that must come after what this output took before them (a status
@@ -186,7 +191,7 @@ class Output {
 
   // A write to the stream failed: everything from then on is dropped unwritten, and error()
   // says why (0 when the stream cannot say).
-  [[nodiscard]] bool failed() const;
+  [[nodiscard]] bool failed() const { return out_.fail(); }
   [[nodiscard]] int error() const;
 
  private:
