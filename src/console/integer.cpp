@@ -62,6 +62,16 @@ std::optional<std::int32_t> WholeNumber::value(std::string& taken) const {
 }
 
 ParsedNumber parseWholeNumber(std::string_view word) {
+  // Nearly every word is a few plain digits: nine at most always fit, and are taken as typed.
+  constexpr std::size_t alwaysFit = 9;
+  const auto isDigit = [](char byte) { return byte >= '0' && byte <= '9'; };
+  if (!word.empty() && word.size() <= alwaysFit && std::all_of(word.begin(), word.end(), isDigit)) {
+    std::int32_t value = 0;
+    for (const char byte : word) {
+      value = value * 10 + (byte - '0');
+    }
+    return {NumberFault::none, value, std::string(word)};
+  }
   WholeNumber number;
   std::string_view rest = word;
   if (rest.starts_with('+') || rest.starts_with('-')) {

@@ -151,6 +151,8 @@ TEST(ParseWholeNumberTest, TakesASignAndDigitsThatFitAndNothingElse) {
       {"-0", NumberFault::none, 0, "-0"},  // a number means its value
       {"+0", NumberFault::none, 0, "+0"},
       {"007", NumberFault::none, 7, "007"},
+      {"123456789", NumberFault::none, 123456789, "123456789"},     // nine digits always fit
+      {"1000000000", NumberFault::none, 1000000000, "1000000000"},  // ten may not
       {"2147483647", NumberFault::none, 2147483647, "2147483647"},
       {"-2147483648", NumberFault::none, INT32_MIN, "-2147483648"},
       // leading zeros past what a complaint keeps: the record keeps the digits that matter
