@@ -171,7 +171,9 @@ void StatusLine::show(const battle::BattleState& state, std::size_t x, bool turn
   }
   const std::size_t width = width_ ? width_() : 0;
   if (width == 0) {
-    show_(std::string_view(line_.data(), wholeLine(state, soonest, held, line_, nullptr)));
+    // Sized first: building the line may move it.
+    const std::size_t size = wholeLine(state, soonest, held, line_, nullptr);
+    show_(std::string_view(line_.data(), size));
   } else {
     const std::size_t prefix = charactersIn(console::diagnosticPrefix);
     fittedLine(state, soonest, held, width > prefix ? width - prefix : 0, line_);
