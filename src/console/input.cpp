@@ -52,8 +52,7 @@ void Input::takeDigitsInto(WholeNumber& number) {
   while (peek() >= 0) {
     const char* const from = block_.get() + position_;
     const char* const to = block_.get() + end_;
-    const char* const stop = std::find_if(
-        from, to, [](char byte) { return !isDigit(static_cast<unsigned char>(byte)); });
+    const char* const stop = std::find_if_not(from, to, isDigit);
     const auto size = static_cast<std::size_t>(stop - from);
     number.digits(std::string_view(from, size));
     position_ += size;

@@ -18,8 +18,6 @@ namespace atb::console {
          byte == '\f';
 }
 
-[[nodiscard]] constexpr bool isDigit(unsigned char byte) { return byte >= '0' && byte <= '9'; }
-
 // Bytes of standard input (or of any stream), taken in blocks and looked at one ahead. Nothing
 // is ever put back: a byte that is looked at and not taken stays for the next read.
 //
@@ -57,7 +55,7 @@ class Input {
 
   [[nodiscard]] bool nextIsDigit() {
     const int next = peek();
-    return next >= 0 && isDigit(static_cast<unsigned char>(next));
+    return next >= 0 && isDigit(static_cast<char>(next));
   }
   // Takes the decimal digits at the read position into `number`, a block at a time.
   void takeDigitsInto(WholeNumber& number);

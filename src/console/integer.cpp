@@ -64,7 +64,6 @@ std::optional<std::int32_t> WholeNumber::value(std::string& taken) const {
 ParsedNumber parseWholeNumber(std::string_view word) {
   // Nearly every word is a few plain digits: nine at most always fit, and are taken as typed.
   constexpr std::size_t alwaysFit = 9;
-  const auto isDigit = [](char byte) { return byte >= '0' && byte <= '9'; };
   if (!word.empty() && word.size() <= alwaysFit && std::all_of(word.begin(), word.end(), isDigit)) {
     std::int32_t value = 0;
     for (const char byte : word) {
@@ -78,9 +77,8 @@ ParsedNumber parseWholeNumber(std::string_view word) {
     number.sign(rest.front());
     rest.remove_prefix(1);
   }
-  const auto digits = static_cast<std::size_t>(
-      std::find_if(rest.begin(), rest.end(), [](char byte) { return byte < '0' || byte > '9'; }) -
-      rest.begin());
+  const auto digits =
+      static_cast<std::size_t>(std::find_if_not(rest.begin(), rest.end(), isDigit) - rest.begin());
   number.digits(rest.substr(0, digits));
   rest.remove_prefix(digits);
   ParsedNumber parsed;

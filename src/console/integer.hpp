@@ -11,6 +11,9 @@
 
 namespace atb::console {
 
+// A decimal digit, whatever the locale.
+[[nodiscard]] constexpr bool isDigit(char byte) { return byte >= '0' && byte <= '9'; }
+
 // A whole number as typed: an optional + or - sign, then decimal digits. Fed a byte at a time,
 // so that a number read from a stream and one given as a word follow the same rules: any count
 // of leading zeros, a value within 32 bits, and what to keep of it for a complaint or a record.

@@ -282,8 +282,7 @@ bool digitsAlone(std::string_view word) {
   if (word.starts_with('+') || word.starts_with('-')) {
     word.remove_prefix(1);
   }
-  return !word.empty() && std::all_of(word.begin(), word.end(),
-                                      [](char byte) { return byte >= '0' && byte <= '9'; });
+  return !word.empty() && std::all_of(word.begin(), word.end(), console::isDigit);
 }
 
 }  // namespace
