@@ -36,6 +36,7 @@
 #include <string>
 #include <string_view>
 
+#include "combat/commands.hpp"
 #include "combat/dialogue.hpp"
 #include "combat/flow.hpp"
 #include "console/quote.hpp"
@@ -253,7 +254,7 @@ void fuzzJournal(std::string_view bytes) {
   const Session again = journaledSession(*nothing.rdbuf());
   check(again.err.find(" line ") == std::string::npos);
   check(slurp(journalPath) == after);
-  if (input.find(atb::session::undoWord) == std::string::npos) {
+  if (input.find(atb::combat::command(atb::combat::CommandId::undo).name) == std::string::npos) {
     const std::string lines = journal.substr(0, journal.rfind('\n') + 1);
     check(after.starts_with(lines));
   }

@@ -11,8 +11,8 @@
 #include "combat/change.hpp"
 #include "combat/combat_loop.hpp"
 #include "combat/dialogue.hpp"
+#include "combat/observer.hpp"
 #include "combat/setup.hpp"
-#include "combat/watch.hpp"
 
 namespace atb::bench {
 
@@ -185,9 +185,18 @@ class AnswerSource : public std::streambuf {
 std::string scriptBattle(const BattlePlan& plan) {
   battle::BattleState state;
   Policy policy(plan, state);
-  combat::Watch watch;
-  watch.asking = [&policy](const battle::BattleState& /*state*/, combat::Question question,
-                           std::optional<std::size_t> /*slot*/) { policy.asking(question); };
+  // Answers are decided when a question is asked.
+  class Asked final : public combat::Observer {
+   public:
+    explicit Asked(Policy& policy) : policy_(policy) {}
+    void asking(const battle::BattleState& /*state*/, combat::Question question,
+                std::optional<std::size_t> /*slot*/) override {
+      policy_.asking(question);
+    }
+
+   private:
+    Policy& policy_;
+  } watch(policy);
   AnswerSource answers(policy);
   Discard printed;
   std::istream in(&answers);

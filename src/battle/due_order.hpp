@@ -22,10 +22,9 @@ namespace atb::battle {
 // Where the pass stands while a question waits, as a position the pass goes on after: before
 // the active unit while it is asked about (it is the soonest of all), else where the pass is.
 [[nodiscard]] inline std::size_t standingPosition(const BattleState& state) {
-  const bool activeAsked =
-      (state.question == Question::takingAction || state.question == Question::savedActionUsed ||
-       state.question == Question::newestValue) &&
-      state.questionAbout == state.passPosition && state.passPosition != beforeFirstSlot;
+  const bool activeAsked = traitsOf(state.question).aboutActiveUnit &&
+                           state.questionAbout == state.passPosition &&
+                           state.passPosition != beforeFirstSlot;
   if (!activeAsked) {
     return state.passPosition;
   }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "battle/holders.hpp"
+#include "battle/question.hpp"
 #include "battle/roster.hpp"
 
 namespace atb::battle {
@@ -19,21 +20,6 @@ inline constexpr std::int32_t lowestATBValue =
     defaultRoundSubtractor - std::numeric_limits<std::int32_t>::max();
 // Where a unit that keeps its saved action for the next turn is parked.
 inline constexpr std::int32_t pausedATBVal = 777;
-
-// Every kind of question the battle asks: the one list that the table's rules and help, the
-// commands that change a battle and the scripted player switch over.
-enum class Question {
-  unitCount,        // how many units are on the field
-  unitName,         // the name of the unit in a slot being entered
-  setupValue,       // its ATB value
-  takingAction,     // whether the active unit takes its action
-  savedActionUsed,  // whether a saved action is used this turn
-  newestValue,      // the newest ATB value of a unit using its saved action
-  battleOver,       // whether the battle is over
-  heldSlot,         // the slot of a unit holding an action
-  heldValue,        // its newest ATB value
-  anotherHeld,      // whether another unit holds an action
-};
 
 // The pass position when the unit it stood at was slot 0 and left: the pass's next step, one
 // up, wraps it to slot 0.

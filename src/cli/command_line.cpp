@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/standard_streams.hpp"
+#include "combat/commands.hpp"
 #include "combat/ending.hpp"
 #include "console/descriptor.hpp"
 #include "console/diagnostic.hpp"
@@ -17,7 +18,8 @@ namespace atb::cli {
 
 namespace {
 
-constexpr std::string_view helpText =
+// --help, in three pieces around the lists of commands, which come from the list of them.
+constexpr std::string_view helpBeforeCommands =
     R"(Usage: atb-tracker [-j FILE] [--status] [--view FILE] [--events FILE]
        atb-tracker --help | --version
 
@@ -69,17 +71,14 @@ At the table (with -j):
   question shown again. The journal is itself a record of the battle:
   atb-tracker < battle.atb replays it.
   A word that begins with ":" is a command, never an answer or a name:
-    :roster   every unit with its slot, countdown and held action
-    :help     what the waiting question wants
-    :undo     take back the last word or change (again to step further back)
-    :quit     stop; nothing is lost, and the same command goes on
-  Once combat has begun, in every mode, the battle changes with
-    :remove UNIT           the unit leaves the battle
-    :add NAME VALUE        a unit joins, with an ATB value as at setup
-    :set UNIT COUNTDOWN    the unit's countdown becomes COUNTDOWN
-    :rename UNIT NAME      the unit gets another name
-    :end                   the battle concludes now
-  UNIT is a slot number or a name only one unit has; a name another unit has
+)";
+
+constexpr std::string_view helpBetweenCommands =
+    R"(  Once combat has begun, in every mode, the battle changes with
+)";
+
+constexpr std::string_view helpAfterCommands =
+    R"(  UNIT is a slot number or a name only one unit has; a name another unit has
   is refused. After a command the question is shown again.
   Yes and No may be typed as yes, y, no or n, in any case; any other
   word there is refused and the question asked again. A number must stand
@@ -287,7 +286,12 @@ CommandLine parseCommandLine(std::span<const char* const> arguments) {
 int answerCommandLine(const CommandLine& commandLine, std::ostream& out, std::ostream& err) {
   switch (commandLine.request) {
     case Request::help:
-      return answerWith(helpText, out, err);
+      return answerWith(std::string(helpBeforeCommands) +
+                            combat::commandsHelp(combat::Where::table, 4, 10) +
+                            std::string(helpBetweenCommands) +
+                            combat::commandsHelp(combat::Where::everyMode, 4, 23) +
+                            std::string(helpAfterCommands),
+                        out, err);
     case Request::version:
       return answerWith(versionText, out, err);
     case Request::badArgument: {

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "battle/due_order.hpp"
+#include "combat/commands.hpp"
 #include "console/integer.hpp"
 #include "console/quote.hpp"
 
@@ -15,24 +17,19 @@ namespace {
 using Outcome = Dialogue::CommandOutcome;
 using Command = Dialogue::Command;
 
-bool inSetup(Question question) {
-  return question == Question::unitCount || question == Question::unitName ||
-         question == Question::setupValue;
-}
-
 std::string slotText(std::size_t slot) { return "slot " + std::to_string(slot); }
 
 }  // namespace
 
-void ask(battle::BattleState& state, const Watch& watch, Question question,
+void ask(battle::BattleState& state, Observer& observer, Question question,
          std::optional<std::size_t> slot) {
   state.question = question;
   state.questionAbout = slot;
-  tell(watch.asking, state, question, slot);
+  observer.asking(state, question, slot);
 }
 
-Changes::Changes(Dialogue& dialogue, battle::BattleState& state, const Watch& watch)
-    : dialogue_(dialogue), state_(state), watch_(watch) {}
+Changes::Changes(Dialogue& dialogue, battle::BattleState& state, Observer& observer)
+    : dialogue_(dialogue), state_(state), observer_(observer) {}
 
 Outcome Changes::refuse(const std::string& why) {
   dialogue_.diagnose(why);
@@ -91,31 +88,32 @@ bool Changes::freeName(const std::string& name, std::size_t except) {
 }
 
 Outcome Changes::operator()(const std::string& word) {
-  const bool remove = word == ":remove";
-  const bool add = word == ":add";
-  const bool set = word == ":set";
-  const bool rename = word == ":rename";
-  if (word == ":end") {
-    tell(watch_.changed, state_, state_.passPosition,
-         Change{
-             .kind = Change::Kind::ended, .slot = 0, .name = {}, .formerName = {}, .countdown = 0});
-    return {Command::ended, word};
-  }
-  if (!remove && !add && !set && !rename) {
+  const CommandInfo* const command = findCommand(word);
+  if (command == nullptr || command->where != Where::everyMode) {
     return {Command::unknown, std::string()};
   }
+  const CommandId id = command->id;
+  if (id == CommandId::end) {
+    observer_.changed(
+        state_, battle::standingPosition(state_),
+        Change{
+            .kind = Change::Kind::ended, .slot = 0, .name = {}, .formerName = {}, .countdown = 0});
+    return {Command::ended, word};
+  }
+  const bool remove = id == CommandId::remove;
+  const bool add = id == CommandId::add;
+  const bool set = id == CommandId::set;
   // Every argument is read before anything is judged, so a refused command leaves nothing of
   // itself to be read as an answer.
-  const std::size_t wanted = remove ? 1 : 2;
   std::vector<std::string> arguments;
-  while (arguments.size() < wanted) {
+  while (arguments.size() < command->argumentCount) {
     std::optional<std::string> argument = dialogue_.readArgument();
     if (!argument) {
       return {Command::refused, std::string()};
     }
     arguments.push_back(std::move(*argument));
   }
-  if (inSetup(state_.question)) {
+  if (battle::inSetup(state_.question)) {
     return refuse(word + " changes a battle once combat has begun; finish entering the units.");
   }
   std::string taken = word;
@@ -158,12 +156,12 @@ Outcome Changes::operator()(const std::string& word) {
                      ") is now called " + console::escapeWord(arguments[1]) + ".");
   const std::string former(unit.nameOfUnit());
   unit.rename(arguments[1]);
-  tell(watch_.changed, state_, state_.passPosition,
-       Change{.kind = Change::Kind::renamed,
-              .slot = *slot,
-              .name = unit.nameOfUnit(),
-              .formerName = former,
-              .countdown = unit.unitATBVal()});
+  observer_.changed(state_, battle::standingPosition(state_),
+                    Change{.kind = Change::Kind::renamed,
+                           .slot = *slot,
+                           .name = unit.nameOfUnit(),
+                           .formerName = former,
+                           .countdown = unit.unitATBVal()});
   return {Command::changed, taken + ' ' + arguments[1]};
 }
 
@@ -201,12 +199,12 @@ Outcome Changes::remove(std::size_t slot, std::string taken) {
   }
   // A held slot is asked for only while someone holds an action.
   withdrawn = withdrawn || (state_.question == Question::heldSlot && !state_.isThereAnActionSaved);
-  tell(watch_.changed, state_, state_.passPosition,
-       Change{.kind = Change::Kind::removed,
-              .slot = slot,
-              .name = name,
-              .formerName = {},
-              .countdown = 0});
+  observer_.changed(state_, battle::standingPosition(state_),
+                    Change{.kind = Change::Kind::removed,
+                           .slot = slot,
+                           .name = name,
+                           .formerName = {},
+                           .countdown = 0});
   return {withdrawn ? Command::withdrawn : Command::changed, std::move(taken)};
 }
 
@@ -231,12 +229,12 @@ Outcome Changes::add(const std::string& name, std::int32_t value, std::string ta
   }
   dialogue_.diagnose(console::escapeWord(name) + " joined in " + slotText(slot) +
                      ", counting down from " + std::to_string(countdown) + ".");
-  tell(watch_.changed, state_, state_.passPosition,
-       Change{.kind = Change::Kind::added,
-              .slot = slot,
-              .name = name,
-              .formerName = {},
-              .countdown = countdown});
+  observer_.changed(state_, battle::standingPosition(state_),
+                    Change{.kind = Change::Kind::added,
+                           .slot = slot,
+                           .name = name,
+                           .formerName = {},
+                           .countdown = countdown});
   return {Command::changed, std::move(taken)};
 }
 
@@ -245,12 +243,12 @@ Outcome Changes::set(std::size_t slot, std::int32_t countdown, std::string taken
   unit.setUnitATBVal(countdown);
   dialogue_.diagnose(console::escapeWord(unit.nameOfUnit()) + " (" + slotText(slot) +
                      ") counts down from " + std::to_string(countdown) + " now.");
-  tell(watch_.changed, state_, state_.passPosition,
-       Change{.kind = Change::Kind::set,
-              .slot = slot,
-              .name = unit.nameOfUnit(),
-              .formerName = {},
-              .countdown = countdown});
+  observer_.changed(state_, battle::standingPosition(state_),
+                    Change{.kind = Change::Kind::set,
+                           .slot = slot,
+                           .name = unit.nameOfUnit(),
+                           .formerName = {},
+                           .countdown = countdown});
   // An active unit set above 0 is no longer due: its question is withdrawn.
   const bool withdrawn =
       state_.question == Question::takingAction && state_.questionAbout == slot && !unit.isDue();

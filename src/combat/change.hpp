@@ -6,13 +6,13 @@
 
 #include "battle/state.hpp"
 #include "combat/dialogue.hpp"
-#include "combat/watch.hpp"
+#include "combat/observer.hpp"
 
 namespace atb::combat {
 
 // Asks `question` about the unit in `slot`, if any: the battle's state, the dialogue's commands
-// and the watch all know what waits. Every question of the flow is asked through here.
-void ask(battle::BattleState& state, const Watch& watch, Question question,
+// and the observer all know what waits. Every question of the flow is asked through here.
+void ask(battle::BattleState& state, Observer& observer, Question question,
          std::optional<std::size_t> slot);
 
 // The commands that change a battle while it runs, typed at any question once combat has begun,
@@ -30,7 +30,7 @@ void ask(battle::BattleState& state, const Watch& watch, Question question,
 // unit cannot leave: :end ends a battle.
 class Changes {
  public:
-  Changes(Dialogue& dialogue, battle::BattleState& state, const Watch& watch);
+  Changes(Dialogue& dialogue, battle::BattleState& state, Observer& observer);
 
   // The dialogue's command hook.
   [[nodiscard]] Dialogue::CommandOutcome operator()(const std::string& word);
@@ -48,7 +48,7 @@ class Changes {
 
   Dialogue& dialogue_;
   battle::BattleState& state_;
-  const Watch& watch_;
+  Observer& observer_;
 };
 
 }  // namespace atb::combat

@@ -14,7 +14,7 @@
 
 namespace atb::combat {
 
-bool runActiveUnit(Dialogue& dialogue, battle::BattleState& state, const Watch& watch) {
+bool runActiveUnit(Dialogue& dialogue, battle::BattleState& state, Observer& observer) {
   {
     const battle::Unit& unit = state.roster[state.passPosition];
     // No blank between the full stop and the repeated name.
@@ -22,7 +22,7 @@ bool runActiveUnit(Dialogue& dialogue, battle::BattleState& state, const Watch& 
                  " is the active unit. ");
     dialogue.say(LineEnds::two, "Is ", unit.name(), " taking action? Yes or No? ");
   }
-  ask(state, watch, Question::takingAction, state.passPosition);
+  ask(state, observer, Question::takingAction, state.passPosition);
   std::optional<std::string> answer = dialogue.readAnswer();
   if (!answer) {
     // A change withdrew the question: the unit left, or is no longer due.
@@ -38,17 +38,17 @@ bool runActiveUnit(Dialogue& dialogue, battle::BattleState& state, const Watch& 
     ++state.opportunityCount;
     battle::sortUnitsByATB(state.roster);
     printReadings(dialogue, state.roster);
-    tell(watch.reported, state, state.passPosition);
+    observer.reported(state, state.passPosition, false);
     return true;
   }
   if (isNo(state.actionConfirmed)) {
-    return runSavedAction(dialogue, state, x, watch);
+    return runSavedAction(dialogue, state, x, observer);
   }
   // Any other answer changes nothing; the unit is asked again when a pass next reaches it.
   return true;
 }
 
-bool runCombatLoop(Dialogue& dialogue, battle::BattleState& state, const Watch& watch) {
+bool runCombatLoop(Dialogue& dialogue, battle::BattleState& state, Observer& observer) {
   while (!isYes(state.battleOver)) {
     battle::skipSilentPasses(state.roster);
     // The pass position. Orderings move units under it, and a turn end may set it, so a unit
@@ -58,10 +58,10 @@ bool runCombatLoop(Dialogue& dialogue, battle::BattleState& state, const Watch& 
       battle::Unit& unit = state.roster[x];
       unit.tick();
       const bool actionEngaged = unit.isDue();
-      if (actionEngaged && !runActiveUnit(dialogue, state, watch)) {
+      if (actionEngaged && !runActiveUnit(dialogue, state, observer)) {
         return false;
       }
-      if (state.opportunityCount >= state.slotNumber && !runTurnEnd(dialogue, state, watch)) {
+      if (state.opportunityCount >= state.slotNumber && !runTurnEnd(dialogue, state, observer)) {
         return false;
       }
     }

@@ -6,6 +6,7 @@
 #include <ostream>
 #include <utility>
 
+#include "combat/commands.hpp"
 #include "console/block.hpp"
 #include "console/diagnostic.hpp"
 #include "console/integer.hpp"
@@ -27,15 +28,11 @@ void Dialogue::setFilter(Filter filter, std::function<void()> refused) {
   refused_ = std::move(refused);
 }
 
-void Dialogue::onAccepted(std::function<void(std::string_view)> accepted) {
-  accepted_ = std::move(accepted);
-}
-
 std::string Dialogue::takeUnread() { return input_.takeUnread(); }
 
 void Dialogue::accept(std::string_view word) {
-  if (accepted_) {
-    accepted_(word);
+  if (observer_ != nullptr) {
+    observer_->taken(word);
   }
 }
 
@@ -84,7 +81,7 @@ Dialogue::AfterCommand Dialogue::command(const std::string& word) {
         return AfterCommand::handOn;
       }
       refuse(console::quoteWord(word) + " is no command here; the commands that change a battle " +
-             "are :remove UNIT, :add NAME VALUE, :set UNIT COUNTDOWN, :rename UNIT NAME and :end.");
+             "are " + changeCommandsInProse() + ".");
       return AfterCommand::nextWord;
     case Command::refused:
       if (refused_) {

@@ -10,6 +10,7 @@
 
 #include "combat/ending.hpp"
 #include "combat/message.hpp"
+#include "combat/observer.hpp"
 #include "console/input.hpp"
 #include "console/output.hpp"
 
@@ -95,8 +96,8 @@ class Dialogue {
   // (it is not taken, and the read goes on with the next word), or stop (this read and every
   // later one yield nothing, as at the end of the input).
   enum class Verdict { take, passOver, stop };
-  // The filter knows which question is asked (the watch tells it) and so what the word must be.
-  // A word it takes where a number is wanted must be that number, whole.
+  // The filter knows which question is asked (the observer is told it) and so what the word must
+  // be. A word it takes where a number is wanted must be that number, whole.
   using Filter = std::function<Verdict(std::string& word)>;
   // With a filter, every read takes a whole word and shows it to the filter first. `refused`
   // runs after each word that was passed over or refused, so that the question can be shown
@@ -123,9 +124,10 @@ class Dialogue {
   // The errno of a failed read, 0 when the input just ended or goes on.
   [[nodiscard]] int readError() const { return input_.error(); }
 
-  // `accepted` hears every word the dialogue takes, as taken: a name, an answer as kept, the
-  // sign and digits of a number. Words discarded with a complaint are not taken.
-  void onAccepted(std::function<void(std::string_view)> accepted);
+  // `observer` is told every word the dialogue takes, as taken (Observer::taken): a name, an
+  // answer as kept, the sign and digits of a number, a command that changed the battle. Words
+  // discarded with a complaint are not taken.
+  void observe(Observer& observer) { observer_ = &observer; }
 
   // Bytes that came from the input and were not taken yet, for another dialogue to read first.
   [[nodiscard]] std::string takeUnread();
@@ -175,7 +177,7 @@ class Dialogue {
   bool withdrawn_ = false;
   bool ended_ = false;
   std::uint64_t messageStart_ = 0;
-  std::function<void(std::string_view)> accepted_;
+  Observer* observer_ = nullptr;
 };
 
 // Answers match exactly, case included: "yes", "YES" and "Y" are neither word.

@@ -9,21 +9,22 @@
 
 namespace atb::combat {
 
-Ending playBattle(Dialogue& dialogue, const Watch& watch) {
+Ending playBattle(Dialogue& dialogue, Observer& observer) {
   try {
     battle::BattleState state;
-    Changes changes(dialogue, state, watch);
+    Changes changes(dialogue, state, observer);
     dialogue.setCommandHook([&changes](const std::string& word) { return changes(word); });
-    tell(watch.started, state);
+    observer.started(state);
     Ending ending = Ending::stopped;
-    const bool played = runSetup(dialogue, state, watch) && runCombatLoop(dialogue, state, watch);
+    const bool played =
+        runSetup(dialogue, state, observer) && runCombatLoop(dialogue, state, observer);
     dialogue.setCommandHook(nullptr);
     // :end concludes the battle wherever it is typed.
     if (played || dialogue.ended()) {
       dialogue.say(LineEnds::two, "Battle has concluded.");
       ending = Ending::concluded;
     }
-    tell(watch.ended, state);
+    observer.ended(state);
     return ending;
   } catch (const std::bad_alloc&) {
     // The roster and the names are gone with the state; what was printed is still delivered.

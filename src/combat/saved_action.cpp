@@ -35,7 +35,7 @@ void settled(battle::BattleState& state) {
 }  // namespace
 
 bool runSavedAction(Dialogue& dialogue, battle::BattleState& state, std::size_t x,
-                    const Watch& watch) {
+                    Observer& observer) {
   state.isThereAnActionSaved = true;
   dialogue.say(LineEnds::two, "Action Skipped.");
   {
@@ -45,7 +45,7 @@ bool runSavedAction(Dialogue& dialogue, battle::BattleState& state, std::size_t 
   }
   dialogue.say(LineEnds::two,
                "Saved action confirmed. Will Saved Action be used this turn? Yes or No?");
-  ask(state, watch, Question::savedActionUsed, x);
+  ask(state, observer, Question::savedActionUsed, x);
   std::optional<std::string> answer = dialogue.readAnswer();
   if (!answer) {
     // The unit left with the action it saved.
@@ -61,9 +61,9 @@ bool runSavedAction(Dialogue& dialogue, battle::BattleState& state, std::size_t 
     dialogue.say(LineEnds::two, state.roster[x].name(), " is using their saved action this turn. ");
     // Deliberately unordered: the unit shows its base value where it stands.
     printReadings(dialogue, state.roster);
-    tell(watch.reported, state, state.passPosition);
+    observer.reported(state, state.passPosition, false);
     dialogue.say(LineEnds::two, "What is their newest ATB Value?");
-    ask(state, watch, Question::newestValue, x);
+    ask(state, observer, Question::newestValue, x);
     if (!readNewestATBValue(dialogue, state)) {
       if (dialogue.withdrawn()) {
         settled(state);
@@ -78,13 +78,13 @@ bool runSavedAction(Dialogue& dialogue, battle::BattleState& state, std::size_t 
     unit.setUnitATBVal(battle::pausedATBVal);
     ++state.opportunityCount;
     state.holders.kept(unit);
-    tell(watch.actionKept, state, x);
+    observer.actionKept(state, x);
   }
   // Any other answer leaves the unit at its base, with the action still counted as saved.
 
   battle::sortUnitsByATB(state.roster);
   printReadings(dialogue, state.roster);
-  tell(watch.reported, state, state.passPosition);
+  observer.reported(state, state.passPosition, false);
   return true;
 }
 

@@ -4,7 +4,7 @@
 
 #include "battle/state.hpp"
 #include "combat/dialogue.hpp"
-#include "combat/watch.hpp"
+#include "combat/observer.hpp"
 
 namespace atb::combat {
 
@@ -12,7 +12,7 @@ namespace atb::combat {
 // with a newest ATB value or kept for the next turn at the paused value. False when the input
 // ended first, or the battle was ended.
 [[nodiscard]] bool runSavedAction(Dialogue& dialogue, battle::BattleState& state, std::size_t x,
-                                  const Watch& watch = unwatched);
+                                  Observer& observer = nobody());
 
 // Reads the newest ATB value of the unit the question is about, its countdown as typed, and
 // says what it is now. False when the input ended first, or a change withdrew the question.

@@ -23,10 +23,10 @@ static_assert(sizeof(battle::Unit) * reservedUnits == std::size_t{8} << 20);
 
 }  // namespace
 
-bool runSetup(Dialogue& dialogue, battle::BattleState& state, const Watch& watch) {
+bool runSetup(Dialogue& dialogue, battle::BattleState& state, Observer& observer) {
   state.turnNumber = 1;
   dialogue.say(LineEnds::one, "How many units on field? ");
-  ask(state, watch, Question::unitCount, std::nullopt);
+  ask(state, observer, Question::unitCount, std::nullopt);
   const std::optional<std::int32_t> count =
       dialogue.readIntegerWithin(1, largest, [](std::int32_t typed) {
         return std::to_string(typed) + " is too few units; type a unit count of 1 or more.";
@@ -43,13 +43,13 @@ bool runSetup(Dialogue& dialogue, battle::BattleState& state, const Watch& watch
   for (std::int32_t x = 0; x < state.slotNumber; ++x) {
     dialogue.say(LineEnds::none, "Slot: ", x, " -------  ", "Unit Name: ");
     const auto slot = static_cast<std::size_t>(x);
-    ask(state, watch, Question::unitName, slot);
+    ask(state, observer, Question::unitName, slot);
     std::optional<std::string> nameEntered = dialogue.readWord();
     if (!nameEntered) {
       return false;
     }
     dialogue.say(LineEnds::two, "ATB Value: ");
-    ask(state, watch, Question::setupValue, slot);
+    ask(state, observer, Question::setupValue, slot);
     const std::optional<std::int32_t> enteredATBVal =
         dialogue.readIntegerWithin(battle::lowestATBValue, largest, [](std::int32_t typed) {
           return "an ATB value of " + std::to_string(typed) +
@@ -68,7 +68,7 @@ bool runSetup(Dialogue& dialogue, battle::BattleState& state, const Watch& watch
 
   dialogue.say(LineEnds::two, "Units and ATB values entered. Beginning Combat.");
   printTurnHeader(dialogue, state.turnNumber);
-  tell(watch.setUp, state);
+  observer.setUp(state);
   return true;
 }
 

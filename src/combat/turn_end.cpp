@@ -16,10 +16,10 @@ namespace {
 
 // Settles one held action, and the pass goes on after the slot typed for it. False when the
 // input ended first, or the battle was ended.
-bool settleHeldAction(Dialogue& dialogue, battle::BattleState& state, const Watch& watch) {
+bool settleHeldAction(Dialogue& dialogue, battle::BattleState& state, Observer& observer) {
   dialogue.say(LineEnds::three,
                "Saved action(s) confirmed. Which unit was holding action? Type their slot number.");
-  ask(state, watch, Question::heldSlot, std::nullopt);
+  ask(state, observer, Question::heldSlot, std::nullopt);
   const auto lastSlot = [&state] { return state.slotNumber - 1; };
   const std::optional<std::int32_t> slot =
       dialogue.readIntegerWithin(0, lastSlot, [lastSlot](std::int32_t typed) {
@@ -34,25 +34,25 @@ bool settleHeldAction(Dialogue& dialogue, battle::BattleState& state, const Watc
   state.passPosition = x;
   dialogue.say(LineEnds::three, state.roster[x].name(),
                " was holding their action. What is the unit's newest ATB Value?");
-  ask(state, watch, Question::heldValue, x);
+  ask(state, observer, Question::heldValue, x);
   if (!readNewestATBValue(dialogue, state)) {
     // The unit left before its value came: it is settled with it.
     return dialogue.withdrawn();
   }
   const std::size_t named = *state.questionAbout;
   state.holders.named(state.roster[named]);
-  tell(watch.holderNamed, state, named);
+  observer.holderNamed(state, named);
   battle::sortUnitsByATB(state.roster);
   printReadings(dialogue, state.roster);
-  tell(watch.reported, state, state.passPosition);
+  observer.reported(state, state.passPosition, false);
   return true;
 }
 
 }  // namespace
 
-bool runTurnEnd(Dialogue& dialogue, battle::BattleState& state, const Watch& watch) {
+bool runTurnEnd(Dialogue& dialogue, battle::BattleState& state, Observer& observer) {
   dialogue.say(LineEnds::two, "Is battle over? Yes or No?");
-  ask(state, watch, Question::battleOver, std::nullopt);
+  ask(state, observer, Question::battleOver, std::nullopt);
   std::optional<std::string> answer = dialogue.readAnswer();
   if (!answer) {
     return false;
@@ -64,14 +64,14 @@ bool runTurnEnd(Dialogue& dialogue, battle::BattleState& state, const Watch& wat
 
   while (state.isThereAnActionSaved) {
     // The typed slot is where the pass goes on from, whatever position the turn end began at.
-    if (!settleHeldAction(dialogue, state, watch)) {
+    if (!settleHeldAction(dialogue, state, observer)) {
       return false;
     }
     if (!state.isThereAnActionSaved) {
       break;  // the last holder left while its question waited
     }
     dialogue.say(LineEnds::two, "Is there another unit with a Saved Action reserved? Yes or No?");
-    ask(state, watch, Question::anotherHeld, std::nullopt);
+    ask(state, observer, Question::anotherHeld, std::nullopt);
     answer = dialogue.readAnswer();
     if (!answer) {
       return false;
@@ -88,7 +88,7 @@ bool runTurnEnd(Dialogue& dialogue, battle::BattleState& state, const Watch& wat
   printReadings(dialogue, state.roster);
   state.opportunityCount = 0;
   // The new turn's report, told once its count has started afresh.
-  tell(watch.turnEnded, state, state.passPosition);
+  observer.reported(state, state.passPosition, true);
   return true;
 }
 

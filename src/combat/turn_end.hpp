@@ -5,7 +5,7 @@
 
 #include "battle/state.hpp"
 #include "combat/dialogue.hpp"
-#include "combat/watch.hpp"
+#include "combat/observer.hpp"
 
 namespace atb::combat {
 
@@ -14,6 +14,6 @@ namespace atb::combat {
 // it began at, or after the last slot number typed for a held action. False when the input
 // ended first, or the battle was ended.
 [[nodiscard]] bool runTurnEnd(Dialogue& dialogue, battle::BattleState& state,
-                              const Watch& watch = unwatched);
+                              Observer& observer = nobody());
 
 }  // namespace atb::combat

@@ -15,20 +15,31 @@
 #include "console/diagnostic.hpp"
 #include "console/input.hpp"
 #include "console/quote.hpp"
-#include "session/battle_view.hpp"
-#include "session/event_stream.hpp"
-#include "session/follower.hpp"
-#include "session/journal_file.hpp"
-#include "session/journal_format.hpp"
-#include "session/onlooker.hpp"
-#include "session/replay_input.hpp"
-#include "session/replay_output.hpp"
-#include "session/status_line.hpp"
-#include "session/table.hpp"
+#include "journal/journal_file.hpp"
+#include "journal/journal_format.hpp"
+#include "journal/replay_input.hpp"
+#include "journal/replay_output.hpp"
+#include "outputs/battle_view.hpp"
+#include "outputs/event_stream.hpp"
+#include "outputs/followers.hpp"
+#include "outputs/status_line.hpp"
+#include "table/onlooker.hpp"
+#include "table/table.hpp"
 
 namespace atb::session {
 
 namespace {
+
+using journal::checkJournal;
+using journal::JournalCheck;
+using journal::JournalFile;
+using journal::notTakenThere;
+using journal::ReplayInput;
+using journal::ReplayOutput;
+using outputs::Follower;
+using outputs::Followers;
+using table::Onlooker;
+using table::Table;
 
 std::size_t countLines(std::string_view text) {
   return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
@@ -65,8 +76,8 @@ bool openFollowers(const SessionOptions& options, Followers& followers, std::ost
     const char* kind;
     Open open;
   };
-  const File files[] = {{options.view, "view ", openBattleView},
-                        {options.events, "events ", openEventStream}};
+  const File files[] = {{options.view, "view ", outputs::openBattleView},
+                        {options.events, "events ", outputs::openEventStream}};
   // Every name is checked before any file is opened: a page is written as it opens.
   for (const File& file : files) {
     if (!file.path) {
@@ -107,6 +118,22 @@ std::string_view stopCause(combat::Ending ending, const combat::Dialogue& dialog
   return dialogue.readError() != 0 ? "read error" : "input ended";
 }
 
+// Everything that follows one battle, told in this order: the onlooker first (the table and
+// the session read it), the status line, the journal's recorder (which keeps the followers
+// quiet while a journal is replayed), then the followers (the page, the event stream). Any but
+// the followers may be missing.
+void assemble(combat::Observers& all, combat::Observer* onlooker, combat::Observer* status,
+              combat::Observer* recorder, Followers& followers) {
+  for (combat::Observer* each : {onlooker, status, recorder}) {
+    if (each != nullptr) {
+      all.add(*each);
+    }
+  }
+  if (!followers.empty()) {
+    all.add(followers);
+  }
+}
+
 // A battle whose every taken word goes to a journal. The battle is a function of its words, so
 // resuming and undoing are both a replay: the journal's words are fed to a fresh battle with
 // its output thrown away, up to the last of them; what the battle prints after that word (the
@@ -115,7 +142,7 @@ std::string_view stopCause(combat::Ending ending, const combat::Dialogue& dialog
 // A journal left by an earlier session is checked as it is read (checkJournal), then once more
 // by the first replay: each of its lines must be exactly what the battle takes at that point.
 // One that is not is refused before anything is read, written or changed.
-class JournaledBattle {
+class JournaledBattle final : public combat::Observer {
  public:
   JournaledBattle(const SessionOptions& options, std::istream& in, std::ostream& out,
                   std::ostream& err, console::Flushing flushing)
@@ -128,9 +155,20 @@ class JournaledBattle {
         errBuffer_(*err.rdbuf(), held_),
         out_(&outBuffer_),
         errors_(&errBuffer_),
-        table_(*options.journal, onlooker_) {}
+        table_(onlooker_) {}
 
   int run();
+
+  // The journal's recorder, told every word the battle takes: a replayed word is checked
+  // against the journal's line, and once the replay's last word is taken the table is seated;
+  // a word typed after that is journaled.
+  void taken(std::string_view word) override;
+  // A battle stopped for :undo is played again: its end is none for the followers to hear.
+  void ended(const battle::BattleState& /*state*/) override {
+    if (table_.stop() == Table::Stop::undo) {
+      followers_.hush();
+    }
+  }
 
  private:
   // Opens, locks and checks the journal, and readies its replay; false when it cannot be
@@ -147,6 +185,15 @@ class JournaledBattle {
   bool checked(bool concluded = false);
   // Shows what the replay held back, after a line saying what was replayed.
   void release();
+  // Seats the table at the round's dialogue: a word it refuses is followed by the question
+  // again, as the replay held it back.
+  void seat() {
+    table_.seat(*dialogue_, [this] {
+      dialogue_->flush();
+      const std::string question = outBuffer_.since(dialogue_->messageStart());
+      dialogue_->say(combat::LineEnds::none, question);
+    });
+  }
   // Why the battle stopped and how to go on with it, when the person left it; empty when
   // something else stopped it.
   [[nodiscard]] std::string leaving(const combat::Dialogue& dialogue, combat::Ending ending) const;
@@ -164,7 +211,7 @@ class JournaledBattle {
   ReplayOutput errBuffer_;
   std::ostream out_;
   std::ostream errors_;
-  // What the round's battle has told; the table and the status line read it.
+  // What the round's battle has told; the table and the session read it.
   Onlooker onlooker_;
   Table table_;
   // The page and the event stream, when asked for.
@@ -185,7 +232,26 @@ class JournaledBattle {
   std::size_t nextLine_ = 0;
   std::string refusal_;
   bool released_ = false;
+  // The round's dialogue, and how it seats the table once the replay is done.
+  combat::Dialogue* dialogue_ = nullptr;
 };
+
+void JournaledBattle::taken(std::string_view word) {
+  ++taken_;
+  if (taken_ <= replayed_) {
+    if (checking_) {
+      check(word);
+    }
+    if (taken_ == replayed_ && refusal_.empty()) {
+      dialogue_->flush();
+      outBuffer_.setMode(ReplayOutput::Mode::hold);
+      errBuffer_.setMode(ReplayOutput::Mode::hold);
+      seat();
+    }
+  } else if (refusal_.empty()) {
+    journal_.append(word);
+  }
+}
 
 void JournaledBattle::check(std::string_view word) {
   if (!refusal_.empty()) {
@@ -199,7 +265,8 @@ void JournaledBattle::check(std::string_view word) {
   }
   refusal_ =
       "line " + std::to_string(taken_) + ": " + notTakenThere(word, line, line.starts_with(word));
-  // Nothing of a refused journal is shown.
+  // Nothing of a refused journal is shown, nor heard by the followers.
+  followers_.hush();
   outBuffer_.restart(ReplayOutput::Mode::discard);
   errBuffer_.restart(ReplayOutput::Mode::discard);
 }
@@ -331,64 +398,28 @@ std::optional<int> JournaledBattle::playRound() {
   carried_.clear();
   std::istream inStream(&input);
   combat::Dialogue dialogue(inStream, out_, errors_, flushing_);
+  dialogue_ = &dialogue;
   followers_.setDiagnoseAll([&dialogue](std::string_view message) { dialogue.diagnose(message); });
   // The journal's words are replayed as they stand; what the person types goes by the table's
-  // rules, and a word refused there is followed by the question again.
-  const auto atTheTable = [this, &dialogue] {
-    table_.seat(dialogue, [this, &dialogue] {
-      dialogue.flush();
-      const std::string question = outBuffer_.since(dialogue.messageStart());
-      dialogue.say(combat::LineEnds::none, question);
-    });
-  };
+  // rules (seated once the replay's last word is taken).
   if (replayed_ == 0) {
-    atTheTable();
+    seat();
   }
-  dialogue.onAccepted([&](std::string_view word) {
-    ++taken_;
-    if (taken_ <= replayed_) {
-      if (checking_) {
-        check(word);
-      }
-      if (taken_ == replayed_ && refusal_.empty()) {
-        followers_.caughtUp();
-        dialogue.flush();
-        outBuffer_.setMode(Mode::hold);
-        errBuffer_.setMode(Mode::hold);
-        atTheTable();
-      }
-    } else if (refusal_.empty()) {
-      journal_.append(word);
-      if (!followers_.empty()) {
-        followers_.taken(word);
-      }
-    }
-  });
-
   // A status line follows the report it is about and comes before the question after it.
   onlooker_.restart();
-  StatusLine status([this](std::string_view line) { console::writeDiagnostic(errors_, line); },
-                    options_.statusWidth);
-  // Without a status line or a follower, the watch only keeps the onlooker up to date: a
-  // battle of many units tells it something for every word.
-  Onlooker::Reported reported;
+  std::optional<outputs::StatusLine> status;
   if (options_.status) {
-    reported = [this, &dialogue, &status](const battle::BattleState& now, std::size_t x,
-                                          bool turnEnded) {
-      dialogue.flush();
-      status.show(now, x, turnEnded, onlooker_.holders());
-    };
+    status.emplace(
+        [this, &dialogue](std::string_view line) {
+          dialogue.flush();
+          console::writeDiagnostic(errors_, line);
+        },
+        options_.statusWidth);
   }
-  combat::Watch watch =
-      onlooker_.watch(std::move(reported), followers_.empty() ? nullptr : &followers_);
-  // A battle stopped for :undo is played again: its end is none to show.
-  watch.ended = [this, ended = std::move(watch.ended)](const battle::BattleState& now) {
-    if (table_.stop() == Table::Stop::undo) {
-      followers_.hush();
-    }
-    ended(now);
-  };
-  combat::Ending ending = combat::playBattle(dialogue, watch);
+  combat::Observers all;
+  assemble(all, &onlooker_, status ? &*status : nullptr, this, followers_);
+  dialogue.observe(all);
+  combat::Ending ending = combat::playBattle(dialogue, all);
 
   if (checking_ && ending == combat::Ending::outOfMemory) {
     // The journal is not at fault, and stays as it was; nothing of the replay is due.
@@ -444,7 +475,8 @@ std::string JournaledBattle::leaving(const combat::Dialogue& dialogue,
                                      combat::Ending ending) const {
   // A name that cannot be pasted is not printed as if it could: its escapes would name another
   // file.
-  const std::string command = table_.resumeCommand(options_.repeated);
+  const std::string name = console::quoteForShell(*options_.journal);
+  const std::string command = name.empty() ? "" : journalCommand(name, options_.repeated);
   const std::string kept =
       "the battle is kept in " + console::quoteWord(*options_.journal) +
       (command.empty() ? "; its name cannot be typed at a shell: to go on with it, rename the "
@@ -486,33 +518,27 @@ int runSession(const SessionOptions& options, std::istream& in, std::ostream& ou
     if (!options.status && followers.empty()) {
       return combat::runBattle(dialogue);
     }
-    // With a status line alone, no word and no question goes to an empty list of followers.
-    if (!followers.empty()) {
-      followers.setDiagnoseAll(
-          [&dialogue](std::string_view message) { dialogue.diagnose(message); });
-      dialogue.onAccepted([&followers](std::string_view word) { followers.taken(word); });
+    followers.setDiagnoseAll([&dialogue](std::string_view message) { dialogue.diagnose(message); });
+    // A status line in its place in a log of both streams, or following the dialogue.
+    std::optional<outputs::StatusLine> status;
+    if (options.status) {
+      status.emplace(
+          [&dialogue, inPlace = options.statusInPlace](std::string_view line) {
+            if (inPlace) {
+              dialogue.diagnose(line);
+            } else {
+              dialogue.note(line);
+            }
+          },
+          options.statusWidth);
     }
-    const bool inPlace = options.statusInPlace;
-    StatusLine status(
-        [&dialogue, inPlace](std::string_view line) {
-          if (inPlace) {
-            dialogue.diagnose(line);
-          } else {
-            dialogue.note(line);
-          }
-        },
-        options.statusWidth);
-    Onlooker onlooker;
-    const bool showStatus = options.status;
-    const combat::Watch watch = onlooker.watch(
-        [&status, &onlooker, showStatus](const battle::BattleState& now, std::size_t x,
-                                         bool turnEnded) {
-          if (showStatus) {
-            status.show(now, x, turnEnded, onlooker.holders());
-          }
-        },
-        followers.empty() ? nullptr : &followers);
-    const combat::Ending ending = combat::playBattle(dialogue, watch);
+    combat::Observers all;
+    assemble(all, nullptr, status ? &*status : nullptr, nullptr, followers);
+    // With a status line alone, no word goes to an empty list of followers.
+    if (!followers.empty()) {
+      dialogue.observe(all);
+    }
+    const combat::Ending ending = combat::playBattle(dialogue, all);
     followers.stopped(ending, stopCause(ending, dialogue, false));
     return dialogue.finish(ending);
   }

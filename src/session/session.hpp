@@ -49,9 +49,6 @@ struct SessionOptions {
   return command;
 }
 
-// The word that takes back the last journaled word, with a journal.
-inline constexpr const char* undoWord = ":undo";
-
 // One battle on the given streams, wrapped as `options` say. Returns the exit status.
 [[nodiscard]] int runSession(const SessionOptions& options, std::istream& in, std::ostream& out,
                              std::ostream& err, console::Flushing flushing);

@@ -1,6 +1,6 @@
 // The page for a second screen, read as a file: what it shows, that names stay text, when it is
 // written, and which files it may replace.
-#include "session/battle_view.hpp"
+#include "outputs/battle_view.hpp"
 
 #include <gtest/gtest.h>
 
@@ -28,8 +28,8 @@ namespace {
 namespace fs = std::filesystem;
 using atb::battle::BattleState;
 using atb::battle::Question;
-using atb::session::Follower;
-using atb::session::openBattleView;
+using atb::outputs::Follower;
+using atb::outputs::openBattleView;
 
 std::string slurp(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);

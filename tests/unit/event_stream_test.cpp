@@ -1,6 +1,6 @@
 // The event stream read back with a real JSON parser and held against the dialogue it follows:
 // random battles with changes, :undo and a resume, and names made to break a line of JSON.
-#include "session/event_stream.hpp"
+#include "outputs/event_stream.hpp"
 
 #include <gtest/gtest.h>
 #if !defined(_WIN32)

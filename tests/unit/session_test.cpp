@@ -24,8 +24,8 @@
 
 #include "console/quote.hpp"
 #include "in_memory.hpp"
-#include "session/journal_file.hpp"
-#include "session/table.hpp"
+#include "journal/journal_file.hpp"
+#include "table/name_set.hpp"
 
 namespace {
 
@@ -286,7 +286,7 @@ TEST_F(SessionTest, WithoutAJournalAWordBeginningWithAColonIsNoName) {
 
 // The journal cannot be had: refused before anything is read, naming the file.
 TEST_F(SessionTest, AJournalThatCannotBeUsedIsRefused) {
-  atb::session::JournalFile holder(journal.string());
+  atb::journal::JournalFile holder(journal.string());
   ASSERT_TRUE(holder.open());
   // A pseudo-terminal where there are such, none on Windows.
 #if defined(_WIN32)
@@ -694,7 +694,7 @@ TEST_F(SessionTest, ANameOnTheFieldIsRefusedInALargeBattle) {
 // after names that share its bit (a name and count in a wider run, or a random one) are looked
 // for, and none of the names never added is found.
 TEST(NameHashesTest, EveryNameAddedIsFoundAndNoOther) {
-  using atb::session::NameHashes;
+  using atb::table::NameHashes;
   const auto counting = [](const std::string& word, std::size_t first, std::size_t step) {
     return [=](std::size_t i) { return word + std::to_string(first + i * step); };
   };

@@ -1,4 +1,4 @@
-#include "session/status_line.hpp"
+#include "outputs/status_line.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ namespace {
 
 using atb::battle::BattleState;
 using atb::battle::Holders;
-using atb::session::StatusLine;
+using atb::outputs::StatusLine;
 
 // Units with the given names and countdowns, each in its own setup slot.
 BattleState battleOf(const std::vector<std::string>& names,

@@ -1,4 +1,4 @@
-#include "session/event_stream.hpp"
+#include "outputs/event_stream.hpp"
 
 #include <algorithm>
 #include <array>
@@ -18,7 +18,7 @@
 #include "console/output.hpp"
 #include "console/quote.hpp"
 
-namespace atb::session {
+namespace atb::outputs {
 
 namespace {
 
@@ -31,32 +31,6 @@ constexpr std::size_t soonestListed = 5;
 constexpr std::size_t holdersListed = 10;
 // Pending lines are written once they pass this, whether or not the program waits yet.
 constexpr std::size_t deliverAt = std::size_t{64} << 10;
-
-std::string_view questionWord(Question question) {
-  switch (question) {
-    case Question::unitCount:
-      return "unitCount";
-    case Question::unitName:
-      return "unitName";
-    case Question::setupValue:
-      return "setupValue";
-    case Question::takingAction:
-      return "takingAction";
-    case Question::savedActionUsed:
-      return "savedActionUsed";
-    case Question::newestValue:
-      return "newestValue";
-    case Question::battleOver:
-      return "battleOver";
-    case Question::heldSlot:
-      return "heldSlot";
-    case Question::heldValue:
-      return "heldValue";
-    case Question::anotherHeld:
-      return "anotherHeld";
-  }
-  return "unknown";
-}
 
 std::string_view changeWord(combat::Change::Kind kind) {
   switch (kind) {
@@ -72,15 +46,6 @@ std::string_view changeWord(combat::Change::Kind kind) {
       return "ended";
   }
   return "unknown";
-}
-
-bool enteringUnit(Question question) {
-  return question == Question::unitName || question == Question::setupValue;
-}
-
-bool inSetup(Question question) {
-  return question == Question::unitCount || question == Question::unitName ||
-         question == Question::setupValue;
 }
 
 // The text as a JSON string, quotes included. Bytes that are not UTF-8 become U+FFFD: a name
@@ -214,12 +179,12 @@ class EventStream final : public Follower {
       turn_ = state.turnNumber;
       // The units entered at setup are told all at once when the battle begins: a roster of
       // thousands would otherwise be four lines a unit.
-      if (enteringUnit(question)) {
+      if (battle::traitsOf(question).entersUnit) {
         return;
       }
       begin("asked");
       key("question");
-      appendWord(questionWord(question));
+      appendWord(battle::traitsOf(question).wire);
       key("turn");
       buffer_.number(state.turnNumber);
       aboutUnit(state, question, slot);
@@ -229,13 +194,13 @@ class EventStream final : public Follower {
 
   void taken(std::string_view word) override {
     // A command that changed the battle is told by the change itself.
-    if (word.starts_with(':') || state_ == nullptr || enteringUnit(question_)) {
+    if (word.starts_with(':') || state_ == nullptr || battle::traitsOf(question_).entersUnit) {
       return;
     }
     guarded([&] {
       begin("answer");
       key("question");
-      appendWord(questionWord(question_));
+      appendWord(battle::traitsOf(question_).wire);
       key("word");
       string(word);
       end();
@@ -336,7 +301,7 @@ class EventStream final : public Follower {
       key("words");
       buffer_.number(words);
       key("question");
-      appendWord(questionWord(state.question));
+      appendWord(battle::traitsOf(state.question).wire);
       aboutUnit(state, state.question, state.questionAbout);
       standing(state, x);
       end();
@@ -445,7 +410,7 @@ class EventStream final : public Follower {
     }
     key("slot");
     buffer_.number(*slot);
-    if (!inSetup(question) && *slot < state.roster.size()) {
+    if (!battle::inSetup(question) && *slot < state.roster.size()) {
       key("name");
       name(state.roster[*slot]);
     }
@@ -569,4 +534,4 @@ std::unique_ptr<Follower> openEventStream(const std::string& path, std::string& 
   return events;
 }
 
-}  // namespace atb::session
+}  // namespace atb::outputs

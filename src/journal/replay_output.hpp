@@ -7,7 +7,7 @@
 
 #include "console/stream_error.hpp"
 
-namespace atb::session {
+namespace atb::journal {
 
 // Output while a battle is replayed: first thrown away (what the replayed words brought is on
 // screen already, or was in an earlier session), then held back (what followed the last
@@ -60,4 +60,4 @@ class ReplayOutput : public console::FallibleBuffer {
   std::uint64_t lastLineStart_ = 0;
 };
 
-}  // namespace atb::session
+}  // namespace atb::journal

@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "session/follower.hpp"
+#include "outputs/followers.hpp"
 
-namespace atb::session {
+namespace atb::outputs {
 
 // The battle's events for other programs, as JSON Lines appended to `path` (a file, or a FIFO
 // that a reader follows): one object a line, each with its type and a sequence number, written
@@ -15,4 +15,4 @@ namespace atb::session {
 [[nodiscard]] std::unique_ptr<Follower> openEventStream(const std::string& path,
                                                         std::string& problem);
 
-}  // namespace atb::session
+}  // namespace atb::outputs

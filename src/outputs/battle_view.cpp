@@ -1,4 +1,4 @@
-#include "session/battle_view.hpp"
+#include "outputs/battle_view.hpp"
 
 #include <algorithm>
 #include <array>
@@ -17,7 +17,7 @@
 #include "console/quote.hpp"
 #include "console/utf8.hpp"
 
-namespace atb::session {
+namespace atb::outputs {
 
 namespace {
 
@@ -147,37 +147,6 @@ void appendNameSpan(std::string& to, std::string_view name) {
   to += "</span>";
 }
 
-// What the question waiting asks, in plain words.
-std::string_view askedInPlainWords(combat::Question question) {
-  using combat::Question;
-  switch (question) {
-    case Question::takingAction:
-      return "Taking an action?";
-    case Question::savedActionUsed:
-      return "Using the saved action this turn?";
-    case Question::newestValue:
-      return "Newest ATB value, after the saved action?";
-    case Question::battleOver:
-      return "Is the battle over?";
-    case Question::heldSlot:
-      return "Which unit was holding an action?";
-    case Question::heldValue:
-      return "Newest ATB value, for the action held?";
-    case Question::anotherHeld:
-      return "Is another unit holding an action?";
-    case Question::unitCount:
-    case Question::unitName:
-    case Question::setupValue:
-      break;
-  }
-  return "Setting up";
-}
-
-bool settingUp(combat::Question question) {
-  return question == combat::Question::unitCount || question == combat::Question::unitName ||
-         question == combat::Question::setupValue;
-}
-
 // One change at the table, as a line of the page.
 std::string describe(const combat::Change& change, std::int64_t turn) {
   using Kind = combat::Change::Kind;
@@ -234,7 +203,7 @@ class BattleView final : public Follower {
   }
   void asking(const battle::BattleState& state, combat::Question question,
               std::optional<std::size_t> /*slot*/) override {
-    heard(state, settingUp(question) ? x_ : state.passPosition);
+    heard(state, battle::inSetup(question) ? x_ : state.passPosition);
     question_ = question;
   }
   void taken(std::string_view /*word*/) override { dirty_ = true; }
@@ -267,7 +236,7 @@ class BattleView final : public Follower {
   void restored(const battle::BattleState& state, std::size_t x, bool /*resumed*/,
                 std::size_t /*words*/) override {
     heard(state, x);
-    setUp_ = !settingUp(state.question);
+    setUp_ = !battle::inSetup(state.question);
     // The question the battle stands at, which it may not ask again.
     question_ = state.question;
   }
@@ -355,14 +324,12 @@ class BattleView final : public Follower {
     }
     text += "</p><p id=\"now-asked\">";
     if (question_) {
-      text += askedInPlainWords(*question_);
+      text += battle::traitsOf(*question_).plainWords;
     }
     text += "</p></section>\n";
 
     // The unit acting now comes first; the others in the order they will be announced after it.
-    const bool acting = about != nobody && (question_ == combat::Question::takingAction ||
-                                            question_ == combat::Question::savedActionUsed ||
-                                            question_ == combat::Question::newestValue);
+    const bool acting = about != nobody && battle::traitsOf(*question_).aboutActiveUnit;
     std::array<std::size_t, nextShown + 1> found{};
     const std::size_t count = battle::soonestSlots(state, x_, found);
     std::array<std::size_t, nextShown> soonest{};
@@ -537,4 +504,4 @@ std::unique_ptr<Follower> openBattleView(const std::string& path, std::string& p
   return view;
 }
 
-}  // namespace atb::session
+}  // namespace atb::outputs

@@ -8,7 +8,7 @@
 
 #include "console/descriptor.hpp"
 
-namespace atb::session {
+namespace atb::journal {
 
 // The file a battle's words are journaled to, one a line, locked for as long as it is open.
 // Words are appended in memory and made durable by sync(): written, then fdatasync'd.
@@ -132,4 +132,4 @@ class JournalFile {
   std::string notice_;
 };
 
-}  // namespace atb::session
+}  // namespace atb::journal

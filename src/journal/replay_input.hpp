@@ -7,7 +7,7 @@
 
 #include "console/stream_error.hpp"
 
-namespace atb::session {
+namespace atb::journal {
 
 // Input that replays: a journal's words, then whatever was typed but not yet read when the
 // battle was replayed afresh, then the live stream. `beforeLive` runs before what was typed
@@ -40,4 +40,4 @@ class ReplayInput : public console::FallibleBuffer {
   std::unique_ptr<char[]> block_;
 };
 
-}  // namespace atb::session
+}  // namespace atb::journal

@@ -1,4 +1,4 @@
-#include "session/journal_file.hpp"
+#include "journal/journal_file.hpp"
 
 #include <algorithm>
 #include <array>
@@ -11,7 +11,7 @@
 #include "console/memory.hpp"
 #include "console/quote.hpp"
 
-namespace atb::session {
+namespace atb::journal {
 
 JournalFile::JournalFile(std::string path) : path_(std::move(path)) {}
 
@@ -261,4 +261,4 @@ bool JournalFile::dropLast(std::string& dropped) {
   return true;
 }
 
-}  // namespace atb::session
+}  // namespace atb::journal

@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "session/follower.hpp"
+#include "outputs/followers.hpp"
 
-namespace atb::session {
+namespace atb::outputs {
 
 // A page for a second screen that players read across a room: the turn, the unit whose
 // question waits, the next units to be announced with their countdowns, the units holding an
@@ -20,4 +20,4 @@ namespace atb::session {
 [[nodiscard]] std::unique_ptr<Follower> openBattleView(const std::string& path,
                                                        std::string& problem);
 
-}  // namespace atb::session
+}  // namespace atb::outputs

@@ -1,4 +1,4 @@
-#include "session/journal_format.hpp"
+#include "journal/journal_format.hpp"
 
 #include <algorithm>
 #include <array>
@@ -9,14 +9,14 @@
 #include <streambuf>
 #include <utility>
 
+#include "combat/commands.hpp"
 #include "combat/dialogue.hpp"
 #include "combat/flow.hpp"
 #include "console/block.hpp"
 #include "console/input.hpp"
 #include "console/quote.hpp"
-#include "session/session.hpp"
 
-namespace atb::session {
+namespace atb::journal {
 
 namespace {
 
@@ -63,8 +63,9 @@ std::string faultOnItsFace(const Line& line) {
   if (line.whiteSpace && !line.first.starts_with(':')) {
     return console::quoteWord(line.first) + " is more than one word";
   }
-  if (line.is(undoWord)) {
-    return "holds " + std::string(undoWord) + ", which is never journaled";
+  // The table's own commands are never taken; :undo, the likeliest, is named.
+  if (const std::string_view undo = combat::command(combat::CommandId::undo).name; line.is(undo)) {
+    return "holds " + std::string(undo) + ", which is never journaled";
   }
   return "";
 }
@@ -275,7 +276,16 @@ JournalCheck checkJournal(JournalFile& file) {
   Discard discard;
   std::ostream out(&discard);
   combat::Dialogue dialogue(in, out, out, console::Flushing::beforeWaiting);
-  dialogue.onAccepted([&feed](std::string_view word) { feed.taken(word); });
+  // Every word the battle takes is checked against the journal's line it came from.
+  class Checker final : public combat::Observer {
+   public:
+    explicit Checker(LineFeed& feed) : feed_(feed) {}
+    void taken(std::string_view word) override { feed_.taken(word); }
+
+   private:
+    LineFeed& feed_;
+  } checker(feed);
+  dialogue.observe(checker);
   const combat::Ending ending = combat::playBattle(dialogue);
   if (ending == combat::Ending::outOfMemory) {
     check.outOfMemory = true;
@@ -285,4 +295,4 @@ JournalCheck checkJournal(JournalFile& file) {
   return check;
 }
 
-}  // namespace atb::session
+}  // namespace atb::journal

@@ -8,8 +8,9 @@
 
 #include "battle/holders.hpp"
 #include "battle/state.hpp"
+#include "combat/observer.hpp"
 
-namespace atb::session {
+namespace atb::outputs {
 
 // Where a status line goes: a diagnostic line of its own on the error stream.
 using ShowLine = std::function<void(std::string_view line)>;
@@ -30,7 +31,7 @@ using LineWidth = std::function<std::size_t()>;
 // when even the turn and one holder do not fit, the line is shown that way, longer than the
 // width. Width is counted in characters (code points) of the line as shown; a wide CJK character
 // counts as one.
-class StatusLine {
+class StatusLine final : public combat::Observer {
  public:
   explicit StatusLine(ShowLine show, LineWidth width = {})
       : show_(std::move(show)), width_(std::move(width)) {}
@@ -39,6 +40,21 @@ class StatusLine {
   void show(const battle::BattleState& state, std::size_t x, bool turnEnded,
             const battle::Holders& holders);
 
+  // As an observer: a line once setup is done, after every report, and after every change but
+  // the battle's end.
+  void setUp(const battle::BattleState& state) override {
+    show(state, battle::beforeFirstSlot, false, state.holders);
+  }
+  void reported(const battle::BattleState& state, std::size_t x, bool turnEnded) override {
+    show(state, x, turnEnded, state.holders);
+  }
+  void changed(const battle::BattleState& state, std::size_t x,
+               const combat::Change& change) override {
+    if (change.kind != combat::Change::Kind::ended) {
+      show(state, x, false, state.holders);
+    }
+  }
+
  private:
   ShowLine show_;
   LineWidth width_;
@@ -46,4 +62,4 @@ class StatusLine {
   std::string line_;
 };
 
-}  // namespace atb::session
+}  // namespace atb::outputs

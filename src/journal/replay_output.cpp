@@ -1,9 +1,9 @@
-#include "session/replay_output.hpp"
+#include "journal/replay_output.hpp"
 
 #include <cerrno>
 #include <new>
 
-namespace atb::session {
+namespace atb::journal {
 
 ReplayOutput::ReplayOutput(std::streambuf& live, Held& held) : live_(live), held_(held) {}
 
@@ -93,4 +93,4 @@ int ReplayOutput::sync() {
   return error() != 0 ? -1 : 0;
 }
 
-}  // namespace atb::session
+}  // namespace atb::journal

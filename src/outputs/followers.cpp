@@ -1,8 +1,8 @@
-#include "session/follower.hpp"
+#include "outputs/followers.hpp"
 
 #include "battle/due_order.hpp"
 
-namespace atb::session {
+namespace atb::outputs {
 
 void Followers::replaying(bool resumed, std::size_t words) {
   replaying_ = true;
@@ -10,6 +10,7 @@ void Followers::replaying(bool resumed, std::size_t words) {
   caughtUp_ = words == 0;
   resumed_ = resumed;
   words_ = words;
+  heard_ = 0;
 }
 
 bool Followers::live(const battle::BattleState& state) {
@@ -54,6 +55,11 @@ void Followers::asking(const battle::BattleState& state, combat::Question questi
 }
 
 void Followers::taken(std::string_view word) {
+  if (replaying_ && !caughtUp_) {
+    // The replay's last word is part of where the battle stands: heard only once it reads on.
+    caughtUp_ = !hushed_ && ++heard_ == words_;
+    return;
+  }
   readingOn();
   if (!replaying_) {
     for (const auto& follower : all_) {
@@ -134,10 +140,10 @@ void Followers::stopped(combat::Ending ending, std::string_view why) {
   }
 }
 
-void Followers::setDiagnoseAll(const Diagnose& diagnose) {
+void Followers::setDiagnoseAll(const Follower::Diagnose& diagnose) {
   for (const auto& follower : all_) {
     follower->setDiagnose(diagnose);
   }
 }
 
-}  // namespace atb::session
+}  // namespace atb::outputs

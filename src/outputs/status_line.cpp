@@ -1,4 +1,4 @@
-#include "session/status_line.hpp"
+#include "outputs/status_line.hpp"
 
 #include <algorithm>
 #include <array>
@@ -15,7 +15,7 @@
 #include "console/output.hpp"
 #include "console/quote.hpp"
 
-namespace atb::session {
+namespace atb::outputs {
 
 namespace {
 
@@ -186,4 +186,4 @@ void StatusLine::show(const battle::BattleState& state, std::size_t x, bool turn
   }
 }
 
-}  // namespace atb::session
+}  // namespace atb::outputs

@@ -1,4 +1,4 @@
-#include "session/table.hpp"
+#include "table/table.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -6,22 +6,16 @@
 #include <utility>
 #include <vector>
 
+#include "combat/commands.hpp"
 #include "console/integer.hpp"
 #include "console/quote.hpp"
-#include "session/session.hpp"
 
-namespace atb::session {
+namespace atb::table {
 
 namespace {
 
 using Verdict = combat::Dialogue::Verdict;
 using combat::Question;
-
-constexpr const char* commandList =
-    "commands: :roster lists the units, :help says what the question wants, :undo takes back "
-    "the last word or change, :quit stops (nothing is lost); once combat has begun, :remove UNIT, "
-    ":add NAME VALUE, :set UNIT COUNTDOWN, :rename UNIT NAME and :end change the battle (UNIT: a "
-    "slot number or a name only one unit has).";
 
 // "Yes" or "No" for yes, y, no or n in any case (ASCII, as the C locale has it); null for any
 // other word. Asked at every answer, so nothing is copied to compare.
@@ -42,173 +36,29 @@ const char* yesOrNo(std::string_view word) {
 
 }  // namespace
 
-Table::Table(std::string journal, const Onlooker& onlooker)
-    : journal_(std::move(journal)), onlooker_(onlooker) {}
-
 void Table::seat(combat::Dialogue& dialogue, std::function<void()> refused) {
   dialogue_ = &dialogue;
   stop_ = Stop::none;
   // Each round plays a battle of its own.
   entered_.clear();
-  enteredCovered_ = 0;
-  enteredIn_ = nullptr;
+  entering_ = false;
   dialogue.setFilter([this](std::string& word) { return filter(word); }, std::move(refused));
-}
-
-std::string Table::resumeCommand(const std::vector<std::string>& repeated) const {
-  const std::string name = console::quoteForShell(journal_);
-  return name.empty() ? "" : journalCommand(name, repeated);
 }
 
 void Table::say(std::string_view line) const { dialogue_->diagnose(line); }
 
-namespace {
-
-// 0 marks an empty slot: a hash of 0 is kept as 1.
-std::uint64_t kept(std::uint64_t hash) { return hash == 0 ? 1 : hash; }
-
-// Bits of the bitmap per name at least: about one look in seventy at random names finds both
-// its bits set.
-constexpr std::size_t bitsPerName = 16;
-// A typed unit count is no promise of as many names: room made for it ahead is bounded.
-constexpr std::size_t expectedAtMost = std::size_t{1} << 18U;
-// Digits at most taken as a name's count; more are part of its word.
-constexpr std::size_t countDigits = 9;
-
-std::size_t roundedUp(std::size_t count) { return std::bit_ceil(std::max<std::size_t>(count, 64)); }
-
-// Spreads every bit of `value` over the whole result, one to one (MurmurHash3's finaliser).
-std::uint64_t mixed(std::uint64_t value) {
-  value ^= value >> 33U;
-  value *= 0xff51afd7ed558ccdU;
-  value ^= value >> 33U;
-  value *= 0xc4ceb9fe1a85ec53U;
-  return value ^ (value >> 33U);
-}
-
-}  // namespace
-
-NameHashes::Key NameHashes::keyOf(std::string_view name) {
-  // Asked of every name typed: one pass from its end, the count's digits first, then the
-  // word's bytes (FNV-1a), to be spread by the mix below.
-  std::size_t at = name.size();
-  std::uint64_t count = 0;
-  for (std::uint64_t place = 1; at > 0 && name.size() - at < countDigits; place *= 10) {
-    const auto digit = static_cast<unsigned char>(name[at - 1] - '0');
-    if (digit > 9) {
-      break;
-    }
-    count += digit * place;
-    --at;
-  }
-  // The number of digits is part of the word: Unit7 and Unit07 are two names.
-  std::uint64_t word = 0xcbf29ce484222325U ^ (name.size() - at);
-  for (std::size_t i = 0; i < at; ++i) {
-    word = (word ^ static_cast<unsigned char>(name[i])) * 0x100000001b3U;
-  }
-  word = mixed(word);
-  // An odd factor keeps counts apart, so the last mix sees each word and count differently.
-  return {word + count, std::rotl(word, 32) + count,
-          kept(mixed(word ^ (count * 0x9e3779b97f4a7c15U)))};
-}
-
-void NameHashes::clear() {
-  bits_.clear();
-  slots_.clear();
-  occupied_ = 0;
-  size_ = 0;
-  filed_ = 0;
-}
-
-void NameHashes::expect(std::size_t count) {
-  const std::size_t bits = roundedUp(std::min(count, expectedAtMost) * bitsPerName);
-  while (bits_.size() * 64 < bits) {
-    doubleBits();
-  }
-}
-
-void NameHashes::doubleBits() {
-  if (bits_.empty()) {
-    bits_.assign(roundedUp(bitsPerName) / 64, 0);
-    return;
-  }
-  const std::size_t words = bits_.size();
-  bits_.resize(words * 2);
-  std::copy_n(bits_.begin(), words, bits_.begin() + static_cast<std::ptrdiff_t>(words));
-}
-
-void NameHashes::insert(const Key& key) {
-  while ((size_ + 1) * bitsPerName > bits_.size() * 64) {
-    doubleBits();
-  }
-  for (const std::size_t bit : {bitAt(key.near), bitAt(key.nearToo)}) {
-    bits_[bit / 64] |= std::uint64_t{1} << (bit % 64);
-  }
-  ++size_;
-}
-
-bool NameHashes::mayHold(const Key& key) const {
-  if (size_ == 0) {
-    return false;
-  }
-  const std::size_t bit = bitAt(key.near);
-  const std::size_t bitToo = bitAt(key.nearToo);
-  return ((bits_[bit / 64] >> (bit % 64)) & (bits_[bitToo / 64] >> (bitToo % 64)) & 1U) != 0;
-}
-
-bool NameHashes::found(std::uint64_t hash) const {
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t at = hash & mask; slots_[at] != 0; at = (at + 1) & mask) {
-    if (slots_[at] == hash) {
-      return true;
-    }
-  }
-  return false;
-}
-
-void NameHashes::makeRoom() {
-  if (size_ * 2 <= slots_.size()) {
-    return;
-  }
-  std::vector<std::uint64_t> old(std::max<std::size_t>(1024, roundedUp(size_ * 2)));
-  old.swap(slots_);
-  occupied_ = 0;
-  for (const std::uint64_t hash : old) {
-    if (hash != 0) {
-      place(hash);
-    }
-  }
-}
-
-void NameHashes::place(std::uint64_t hash) {
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-    if (slots_[at] == hash) {
-      return;
-    }
-    if (slots_[at] == 0) {
-      slots_[at] = hash;
-      ++occupied_;
-      return;
-    }
-  }
-}
-
 Verdict Table::filter(std::string& word) {
+  const battle::QuestionTraits asked = battle::traitsOf(onlooker_.question());
   // The names entered are needed no longer than setup.
-  if (enteredIn_ != nullptr && onlooker_.question() != Question::unitName &&
-      onlooker_.question() != Question::setupValue) {
-    entered_ = NameHashes();
-    enteredIn_ = nullptr;
+  if (entering_ && !asked.entersUnit) {
+    entered_.clear();
+    entering_ = false;
   }
   if (word.starts_with(':')) {
     return command(word);
   }
-  switch (onlooker_.question()) {
-    case Question::takingAction:
-    case Question::savedActionUsed:
-    case Question::battleOver:
-    case Question::anotherHeld: {
+  switch (asked.answer) {
+    case battle::Answer::yesOrNo: {
       // Most answers come as the battle wants them.
       if (word == std::string_view("Yes") || word == std::string_view("No")) {
         return Verdict::take;
@@ -220,17 +70,14 @@ Verdict Table::filter(std::string& word) {
       say(console::quoteWord(word) + " is neither Yes nor No; type Yes or No (y and n will do).");
       return Verdict::passOver;
     }
-    case Question::heldSlot:
-      if (const Verdict verdict = heldSlot(word); verdict != Verdict::take) {
-        return verdict;
+    case battle::Answer::number:
+      if (onlooker_.question() == Question::heldSlot) {
+        if (const Verdict verdict = heldSlot(word); verdict != Verdict::take) {
+          return verdict;
+        }
       }
       return wholeNumber(word);
-    case Question::unitCount:
-    case Question::setupValue:
-    case Question::newestValue:
-    case Question::heldValue:
-      return wholeNumber(word);
-    case Question::unitName:
+    case battle::Answer::name:
       return freshName(word);
   }
   return Verdict::take;
@@ -244,26 +91,11 @@ Verdict Table::freshName(const std::string& word) {
   if (state == nullptr) {
     return Verdict::take;  // no battle, no units to share a name with
   }
-  const battle::Roster& roster = state->roster;
-  if (state != enteredIn_ || roster.size() < enteredCovered_) {
-    entered_.clear();
-    entered_.expect(static_cast<std::size_t>(std::max(state->slotNumber, 0)));
-    enteredCovered_ = 0;
-    enteredIn_ = state;
-  }
-  for (; enteredCovered_ < roster.size(); ++enteredCovered_) {
-    const std::string_view name = roster[enteredCovered_].nameOfUnit();
-    entered_.insert(!lastFresh_.empty() && name == lastFresh_ ? lastFreshKey_
-                                                              : NameHashes::keyOf(name));
-  }
-  const NameHashes::Key key = NameHashes::keyOf(word);
-  if (!entered_.contains(key, [&roster](std::size_t slot) {
-        return NameHashes::keyOf(roster[slot].nameOfUnit()).hash;
-      })) {
-    lastFresh_ = word;
-    lastFreshKey_ = key;
+  entering_ = true;
+  if (!entered_.mayHold(*state, word)) {
     return Verdict::take;
   }
+  const battle::Roster& roster = state->roster;
   // The same hash: most likely the same name, looked for to name its slot.
   for (std::size_t j = 0; j < roster.size(); ++j) {
     if (roster[j].nameOfUnit() == word) {
@@ -302,21 +134,29 @@ Verdict Table::wholeNumber(const std::string& word) const {
 }
 
 Verdict Table::command(const std::string& word) {
-  if (word == ":undo") {
-    stop_ = Stop::undo;
-    return Verdict::stop;
+  // The battle's own commands went to the battle before the table saw the word.
+  const combat::CommandInfo* const known = combat::findCommand(word);
+  switch (known != nullptr ? known->id : combat::CommandId::remove) {
+    case combat::CommandId::undo:
+      stop_ = Stop::undo;
+      return Verdict::stop;
+    case combat::CommandId::quit:
+      stop_ = Stop::quit;
+      return Verdict::stop;
+    case combat::CommandId::roster:
+      showRoster();
+      return Verdict::passOver;
+    case combat::CommandId::help:
+      showHelp();
+      return Verdict::passOver;
+    case combat::CommandId::remove:
+    case combat::CommandId::add:
+    case combat::CommandId::set:
+    case combat::CommandId::rename:
+    case combat::CommandId::end:
+      break;
   }
-  if (word == ":quit") {
-    stop_ = Stop::quit;
-    return Verdict::stop;
-  }
-  if (word == ":roster") {
-    showRoster();
-  } else if (word == ":help") {
-    showHelp();
-  } else {
-    say("unknown command " + console::quoteWord(word) + "; " + commandList);
-  }
+  say("unknown command " + console::quoteWord(word) + "; " + combat::commandsInProse());
   return Verdict::passOver;
 }
 
@@ -442,7 +282,7 @@ std::string Table::wanted() const {
 void Table::showHelp() const {
   say("this question wants " + wanted() + ".");
   say("Yes and No may be typed as yes, y, no or n, in any case.");
-  say(std::string(commandList) + " A unit's name cannot begin with \":\".");
+  say(combat::commandsInProse() + " A unit's name cannot begin with \":\".");
 }
 
-}  // namespace atb::session
+}  // namespace atb::table

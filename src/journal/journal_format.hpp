@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "session/journal_file.hpp"
+#include "journal/journal_file.hpp"
 
-namespace atb::session {
+namespace atb::journal {
 
 // What reading a journal found.
 struct JournalCheck {
@@ -45,4 +45,4 @@ struct JournalCheck {
 [[nodiscard]] std::string notTakenThere(std::string_view word, std::string_view line,
                                         bool beginsWithWord);
 
-}  // namespace atb::session
+}  // namespace atb::journal

@@ -1,4 +1,4 @@
-#include "session/replay_input.hpp"
+#include "journal/replay_input.hpp"
 
 #include <algorithm>
 #include <utility>
@@ -6,7 +6,7 @@
 #include "console/block.hpp"
 #include "console/descriptor_buffer.hpp"
 
-namespace atb::session {
+namespace atb::journal {
 
 using console::blockSize;
 
@@ -84,4 +84,4 @@ ReplayInput::int_type ReplayInput::underflow() {
   return got > 0 ? traits_type::to_int_type(*gptr()) : traits_type::eof();
 }
 
-}  // namespace atb::session
+}  // namespace atb::journal

@@ -1,0 +1,180 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "battle/state.hpp"
+#include "combat/ending.hpp"
+
+namespace atb::combat {
+
+using battle::Question;
+
+// What a command did to the battle, for an observer that tells others of it.
+struct Change {
+  enum class Kind { removed, added, set, renamed, ended };
+  Kind kind = Kind::set;
+  // The unit's slot: where it stood before it left, where it joined, or where it stands; none
+  // for an ended battle.
+  std::size_t slot = 0;
+  // Its name: as it was, for a unit that left; the new one, for a unit renamed.
+  std::string_view name;
+  // The name a renamed unit had.
+  std::string_view formerName;
+  // Its countdown now, for a unit that joined, was set or was renamed.
+  std::int32_t countdown = 0;
+};
+
+// Whatever follows a battle from outside the dialogue implements this one interface: what the
+// session knows of the battle (the onlooker), the status line, the page, the event stream and
+// the journal's recorder. Every member does nothing unless overridden; the battle's own course
+// never depends on them.
+//
+// The battle tells the first group as it plays; what wraps the battle (the session, with a
+// journal) tells the second.
+class Observer {
+ public:
+  Observer() = default;
+  Observer(const Observer&) = delete;
+  Observer& operator=(const Observer&) = delete;
+  virtual ~Observer() = default;
+
+  // The battle's state exists, before setup asks anything; it lives until the battle ends.
+  virtual void started(const battle::BattleState& /*state*/) {}
+  // The battle is about to read the answer to `question`, about the unit in `slot` when there
+  // is one (at setup, the slot being entered).
+  virtual void asking(const battle::BattleState& /*state*/, Question /*question*/,
+                      std::optional<std::size_t> /*slot*/) {}
+  // The dialogue took `word` for the question last asked: a name, an answer as kept, the sign
+  // and digits of a number, or a command that changed the battle as journaled (":remove 3").
+  virtual void taken(std::string_view /*word*/) {}
+  // Every unit is entered and the first turn's header printed; no pass has begun.
+  virtual void setUp(const battle::BattleState& /*state*/) {}
+  // A readings report was printed; the pass goes on after position x. `turnEnded` for a turn
+  // end's report of the new turn, its action count back at 0.
+  virtual void reported(const battle::BattleState& /*state*/, std::size_t /*x*/,
+                        bool /*turnEnded*/) {}
+  // The unit at slot x kept its saved action for the next turn.
+  virtual void actionKept(const battle::BattleState& /*state*/, std::size_t /*x*/) {}
+  // A turn end named the unit at slot x as holding an action and gave it its newest value.
+  virtual void holderNamed(const battle::BattleState& /*state*/, std::size_t /*x*/) {}
+  // A command changed the battle (a unit left, joined, was renamed or given a countdown, or the
+  // battle was ended there); the pass stands after position x (the active unit asked about, if
+  // any, is the soonest).
+  virtual void changed(const battle::BattleState& /*state*/, std::size_t /*x*/,
+                       const Change& /*change*/) {}
+  // The battle is over, however it ended (but for exhausted memory, which takes the state with
+  // it unannounced: observers must not touch it after the battle returns).
+  virtual void ended(const battle::BattleState& /*state*/) {}
+
+  // A change made again by a replay: it was heard before, and still stands. For an observer
+  // that lists the changes made, which a replay must not lose.
+  virtual void replayedChange(const battle::BattleState& /*state*/, const Change& /*change*/) {}
+  // :undo took back `word`; the battle is played again without it, unheard until it is back
+  // where it stands (restored).
+  virtual void undone(std::string_view /*word*/) {}
+  // A replay brought the battle back to where it stands, the pass at position x, with `words`
+  // words replayed: the journal of an earlier session when `resumed`, else after :undo.
+  virtual void restored(const battle::BattleState& /*state*/, std::size_t /*x*/, bool /*resumed*/,
+                        std::size_t /*words*/) {}
+  // The program is about to wait for input: deliver what is pending.
+  virtual void waiting() {}
+  // The program stops: concluded, or stopped for `why` ("input ended", "quit", "read error",
+  // "memory exhausted", "journal error"). Deliver everything.
+  virtual void stopped(Ending /*ending*/, std::string_view /*why*/) {}
+};
+
+// Several observers told as one, in the order they were added: whoever keeps what the others
+// read (the onlooker) comes first.
+class Observers final : public Observer {
+ public:
+  void add(Observer& observer) { all_.push_back(&observer); }
+  [[nodiscard]] bool empty() const { return all_.empty(); }
+
+  void started(const battle::BattleState& state) override {
+    for (Observer* observer : all_) {
+      observer->started(state);
+    }
+  }
+  void asking(const battle::BattleState& state, Question question,
+              std::optional<std::size_t> slot) override {
+    for (Observer* observer : all_) {
+      observer->asking(state, question, slot);
+    }
+  }
+  void taken(std::string_view word) override {
+    for (Observer* observer : all_) {
+      observer->taken(word);
+    }
+  }
+  void setUp(const battle::BattleState& state) override {
+    for (Observer* observer : all_) {
+      observer->setUp(state);
+    }
+  }
+  void reported(const battle::BattleState& state, std::size_t x, bool turnEnded) override {
+    for (Observer* observer : all_) {
+      observer->reported(state, x, turnEnded);
+    }
+  }
+  void actionKept(const battle::BattleState& state, std::size_t x) override {
+    for (Observer* observer : all_) {
+      observer->actionKept(state, x);
+    }
+  }
+  void holderNamed(const battle::BattleState& state, std::size_t x) override {
+    for (Observer* observer : all_) {
+      observer->holderNamed(state, x);
+    }
+  }
+  void changed(const battle::BattleState& state, std::size_t x, const Change& change) override {
+    for (Observer* observer : all_) {
+      observer->changed(state, x, change);
+    }
+  }
+  void ended(const battle::BattleState& state) override {
+    for (Observer* observer : all_) {
+      observer->ended(state);
+    }
+  }
+  void replayedChange(const battle::BattleState& state, const Change& change) override {
+    for (Observer* observer : all_) {
+      observer->replayedChange(state, change);
+    }
+  }
+  void undone(std::string_view word) override {
+    for (Observer* observer : all_) {
+      observer->undone(word);
+    }
+  }
+  void restored(const battle::BattleState& state, std::size_t x, bool resumed,
+                std::size_t words) override {
+    for (Observer* observer : all_) {
+      observer->restored(state, x, resumed, words);
+    }
+  }
+  void waiting() override {
+    for (Observer* observer : all_) {
+      observer->waiting();
+    }
+  }
+  void stopped(Ending ending, std::string_view why) override {
+    for (Observer* observer : all_) {
+      observer->stopped(ending, why);
+    }
+  }
+
+ private:
+  std::vector<Observer*> all_;
+};
+
+// The observer of a battle nobody follows.
+inline Observer& nobody() {
+  static Observer none;
+  return none;
+}
+
+}  // namespace atb::combat

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "battle/state.hpp"
+#include "combat/ending.hpp"
+#include "combat/observer.hpp"
+
+namespace atb::outputs {
+
+// An output that shows the battle to someone other than the person typing: a page on a second
+// screen, an event stream for other programs. It is an observer (combat::Observer) that
+// delivers only when the program is about to wait for input (waiting) or stops (stopped), so a
+// piped battle costs a write per block of input, not per report. It says what goes wrong with
+// its own file through diagnose, and never stops the battle.
+class Follower : public combat::Observer {
+ public:
+  using Diagnose = std::function<void(std::string_view message)>;
+
+  // Where a follower says what went wrong with its own file; set by the session.
+  void setDiagnose(Diagnose diagnose) { diagnose_ = std::move(diagnose); }
+
+ protected:
+  void diagnose(std::string_view message) const {
+    if (diagnose_) {
+      diagnose_(message);
+    }
+  }
+
+ private:
+  Diagnose diagnose_;
+};
+
+// Every follower of a battle, told as one. While a journal is replayed they hear nothing but
+// its changes (replayedChange): the battle is only catching up. The replay's last word taken,
+// once the battle reads on past it (a question asked, the next word taken, the program about
+// to wait), each is told `restored`, then hears as before. A replay that ends the battle tells
+// only its end. Without a replay, this is a plain list.
+class Followers final : public combat::Observer {
+ public:
+  void add(std::unique_ptr<Follower> follower) { all_.push_back(std::move(follower)); }
+  [[nodiscard]] bool empty() const { return all_.empty(); }
+
+  // A replay of `words` words begins; `resumed` when they are an earlier session's journal.
+  void replaying(bool resumed, std::size_t words);
+  // The battle reads on past the replay's last word, whatever that word did: it stands where it
+  // is, and followers are told so (restored) before anything else.
+  void readingOn();
+  // The battle stops for :undo, or its journal was refused: its end is no end to tell, and
+  // nothing is heard until the next replay catches up.
+  void hush() {
+    replaying_ = true;
+    caughtUp_ = false;
+    hushed_ = true;
+  }
+
+  void setUp(const battle::BattleState& state) override;
+  void asking(const battle::BattleState& state, combat::Question question,
+              std::optional<std::size_t> slot) override;
+  void taken(std::string_view word) override;
+  void reported(const battle::BattleState& state, std::size_t x, bool turnEnded) override;
+  void actionKept(const battle::BattleState& state, std::size_t x) override;
+  void holderNamed(const battle::BattleState& state, std::size_t x) override;
+  void changed(const battle::BattleState& state, std::size_t x,
+               const combat::Change& change) override;
+  void ended(const battle::BattleState& state) override;
+  void undone(std::string_view word) override;
+  void waiting() override;
+  void stopped(combat::Ending ending, std::string_view why) override;
+
+  void setDiagnoseAll(const Follower::Diagnose& diagnose);
+
+ private:
+  // Whether followers hear the battle now; the first time after a replay, they are told it
+  // is restored.
+  bool live(const battle::BattleState& state);
+
+  std::vector<std::unique_ptr<Follower>> all_;
+  bool replaying_ = false;
+  bool caughtUp_ = false;
+  bool resumed_ = false;
+  // Stopped for :undo: the battle's end that follows is not heard.
+  bool hushed_ = false;
+  // The battle as last told, heard or not: a replay may end with the question it stands at
+  // still waiting, and the next word taken is the first one heard.
+  const battle::BattleState* last_ = nullptr;
+  std::size_t words_ = 0;
+  // Words of the replay taken so far.
+  std::size_t heard_ = 0;
+};
+
+}  // namespace atb::outputs
