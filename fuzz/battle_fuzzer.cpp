@@ -39,7 +39,7 @@
 #include "combat/commands.hpp"
 #include "combat/dialogue.hpp"
 #include "combat/flow.hpp"
-#include "console/quote.hpp"
+#include "console/escape.hpp"
 #include "console/stream_error.hpp"
 #include "session/session.hpp"
 

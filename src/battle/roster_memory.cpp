@@ -3,9 +3,7 @@
 #include <limits>
 #include <new>
 
-#if __has_include(<sys/mman.h>)
-#include <sys/mman.h>
-#endif
+#include "console/memory.hpp"
 
 namespace atb::battle {
 
@@ -26,10 +24,8 @@ void* allocateRosterRoom(std::size_t bytes) {
   }
   const std::size_t rounded = (bytes + hugePage - 1) / hugePage * hugePage;
   void* const room = ::operator new (rounded, std::align_val_t{hugePage});
-#if defined(MADV_HUGEPAGE)
   // Advice only: when it is refused the room is used with small pages.
-  static_cast<void>(madvise(room, rounded, MADV_HUGEPAGE));
-#endif
+  console::preferHugePages(room, rounded);
   return room;
 }
 

@@ -10,7 +10,7 @@
 #include "combat/ending.hpp"
 #include "console/descriptor.hpp"
 #include "console/diagnostic.hpp"
-#include "console/quote.hpp"
+#include "console/escape.hpp"
 #include "console/stream_error.hpp"
 #include "session/session.hpp"
 

@@ -7,8 +7,8 @@
 
 #include "battle/due_order.hpp"
 #include "combat/commands.hpp"
+#include "console/escape.hpp"
 #include "console/integer.hpp"
-#include "console/quote.hpp"
 
 namespace atb::combat {
 

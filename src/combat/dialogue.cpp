@@ -9,8 +9,8 @@
 #include "combat/commands.hpp"
 #include "console/block.hpp"
 #include "console/diagnostic.hpp"
+#include "console/escape.hpp"
 #include "console/integer.hpp"
-#include "console/quote.hpp"
 #include "console/stream_error.hpp"
 
 namespace atb::combat {

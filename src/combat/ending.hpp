@@ -5,7 +5,8 @@ namespace atb::combat {
 // How a battle left off: concluded, stopped by its input or output, or out of memory.
 enum class Ending { concluded, stopped, outOfMemory };
 
-// The program's exit statuses, all of them.
+// The program's exit statuses. One more is the system's: an interrupt (SIGINT, or Ctrl-C at a
+// Windows console, console/process) ends the program at once with 130.
 inline constexpr int battleConcluded = 0;
 // The input ended, or a read error, a write error or exhausted memory stopped the battle (each
 // named on standard error), or the battle concluded but a diagnostic could not be written.

@@ -9,6 +9,15 @@
 
 namespace atb::combat {
 
+namespace {
+
+// The literal pieces of a report's row.
+constexpr char nameLabel[] = "Unit Name: ";
+constexpr char valueLabel[] = ".  Current ATB Value: ";
+constexpr char slotLabel[] = ".  Unit Number: ";
+
+}  // namespace
+
 void printBanner(Dialogue& dialogue) {
   dialogue.say(LineEnds::two, " ********************  ", " --------------  ",
                " ********************  ");
@@ -21,21 +30,22 @@ void printTurnHeader(Dialogue& dialogue, std::int64_t turnNumber) {
 void printReadings(Dialogue& dialogue, const battle::Roster& roster) {
   printBanner(dialogue);
   dialogue.say(LineEnds::three, "Current Unit ATB Readings: ");
-  // One row per unit, formatted in place: with large rosters this is most of all output.
-  // Every copy above may write past the text it copies, never past this room.
-  constexpr std::size_t fixedRoom =
-      64 + battle::UnitName::inlineSize + console::numberRoom + SlotText::room;
+  // One row per unit, formatted in place: with large rosters this is most of all output. Its
+  // room is each piece's, as say would count it: the name's room covers its inline bytes.
+  constexpr std::size_t fixedRoom = message::roomFor(nameLabel) + message::roomFor(valueLabel) +
+                                    console::numberRoom + message::roomFor(slotLabel) +
+                                    SlotText::room;
   SlotText slot;
   for (const battle::Unit& unit : roster) {
     dialogue.sayFormatted(
-        fixedRoom + unit.nameOfUnit().size(),
+        fixedRoom + message::roomFor(unit.name()),
         [&unit, &slot](char* at) {
           using message::put;
-          at = put(at, "Unit Name: ");
+          at = put(at, nameLabel);
           at = put(at, unit.name());
-          at = put(at, ".  Current ATB Value: ");
+          at = put(at, valueLabel);
           at = put(at, unit.unitATBVal());
-          at = put(at, ".  Unit Number: ");
+          at = put(at, slotLabel);
           return slot.put(at);
         },
         LineEnds::two);

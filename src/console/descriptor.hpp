@@ -68,8 +68,6 @@ struct FileIdentity {
 [[nodiscard]] int openExisting(const std::string& path, int& descriptor);
 // The same, for a file made here or not at all: EEXIST when something is at the path.
 [[nodiscard]] int createExclusively(const std::string& path, int& descriptor);
-// The whole of a file, from its start.
-[[nodiscard]] int readWhole(int descriptor, std::string& text);
 // Reads up to `size` bytes of a file from `offset`, leaving its position alone: `got` is 0 at
 // its end.
 [[nodiscard]] int readAt(int descriptor, std::uint64_t offset, char* bytes, std::size_t size,

@@ -175,24 +175,6 @@ int createExclusively(const std::string& path, int& descriptor) {
   return descriptor >= 0 ? 0 : errno;
 }
 
-int readWhole(int descriptor, std::string& text) {
-  text.clear();
-  std::array<char, blockSize> block{};
-  while (true) {
-    const ssize_t got =
-        pread(descriptor, block.data(), block.size(), static_cast<off_t>(text.size()));
-    if (got == 0) {
-      return 0;
-    }
-    if (got < 0 && errno != EINTR) {
-      return errno;
-    }
-    if (got > 0) {
-      text.append(block.data(), static_cast<std::size_t>(got));
-    }
-  }
-}
-
 int readAt(int descriptor, std::uint64_t offset, char* bytes, std::size_t size, std::size_t& got) {
   got = 0;
   while (true) {

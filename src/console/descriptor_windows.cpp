@@ -407,25 +407,6 @@ int createExclusively(const std::string& path, int& descriptor) {
   return openJournal(path, CREATE_NEW, descriptor);
 }
 
-int readWhole(int descriptor, std::string& text) {
-  text.clear();
-  const HANDLE handle = handleOf(descriptor);
-  std::array<char, blockSize> block{};
-  while (true) {
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(text.size() & MAXDWORD);
-    at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(text.size()) >> 32U);
-    DWORD got = 0;
-    if (ReadFile(handle, block.data(), static_cast<DWORD>(block.size()), &got, &at) == 0) {
-      return GetLastError() == ERROR_HANDLE_EOF ? 0 : lastError();
-    }
-    if (got == 0) {
-      return 0;
-    }
-    text.append(block.data(), got);
-  }
-}
-
 int readAt(int descriptor, std::uint64_t offset, char* bytes, std::size_t size, std::size_t& got) {
   got = 0;
   OVERLAPPED at{};

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <system_error>
 
-#include "console/quote.hpp"
+#include "console/escape.hpp"
 
 namespace atb::console {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/quote.hpp"
+#include "console/escape.hpp"
 
 namespace atb::console {
 

@@ -28,4 +28,13 @@ void prepareForWriting(void* start, std::size_t size) {
 #endif
 }
 
+void preferHugePages(void* start, std::size_t size) {
+#if defined(MADV_HUGEPAGE)
+  static_cast<void>(::madvise(start, size, MADV_HUGEPAGE));
+#else
+  static_cast<void>(start);
+  static_cast<void>(size);
+#endif
+}
+
 }  // namespace atb::console

@@ -89,8 +89,9 @@ inline char* putLarge(char* at, std::uint32_t value) {
 }  // namespace detail
 
 // Writes the value in plain decimal at `at`, which has numberRoom bytes of room (a short value
-// may write past its digits, within that room), and returns the end of the digits. The one way
-// the program writes a number.
+// may write past its digits, within that room), and returns the end of the digits. How the
+// dialogue, the status line, the page and the events write numbers; a diagnostic, written
+// seldom, uses std::to_string.
 template <PrintableInteger Integer>
 char* putNumber(char* at, Integer value) {
   if (value >= 0 && static_cast<std::uint64_t>(value) < detail::tabled) {

@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "console/descriptor.hpp"
+#include "console/escape.hpp"
 #include "console/memory.hpp"
-#include "console/quote.hpp"
 
 namespace atb::journal {
 

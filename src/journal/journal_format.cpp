@@ -13,8 +13,8 @@
 #include "combat/dialogue.hpp"
 #include "combat/flow.hpp"
 #include "console/block.hpp"
+#include "console/escape.hpp"
 #include "console/input.hpp"
-#include "console/quote.hpp"
 
 namespace atb::journal {
 

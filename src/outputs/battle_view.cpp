@@ -13,8 +13,8 @@
 
 #include "battle/due_order.hpp"
 #include "console/descriptor.hpp"
+#include "console/escape.hpp"
 #include "console/output.hpp"
-#include "console/quote.hpp"
 #include "console/utf8.hpp"
 
 namespace atb::outputs {
@@ -87,63 +87,9 @@ main{display:flex;flex-direction:column}#turn{font-size:2em}#state{margin-left:0
 </style>
 )";
 
-void appendHtml(std::string& to, std::string_view text) {
-  std::size_t plainFrom = 0;
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    std::string_view entity;
-    switch (text[at]) {
-      case '&':
-        entity = "&amp;";
-        break;
-      case '<':
-        entity = "&lt;";
-        break;
-      case '>':
-        entity = "&gt;";
-        break;
-      case '"':
-        entity = "&quot;";
-        break;
-      case '\'':
-        entity = "&#39;";
-        break;
-      default:
-        continue;
-    }
-    to.append(text.substr(plainFrom, at - plainFrom));
-    to.append(entity);
-    plainFrom = at + 1;
-  }
-  to.append(text.substr(plainFrom));
-}
-
-// A name as the dialogue's complaints show it (controls as escapes, cut with an ellipsis when
-// long), with any byte that begins no UTF-8 character as an escape too (a page declared UTF-8
-// must be), then made text for the page.
-void appendName(std::string& to, std::string_view name) {
-  const std::string escaped = console::escapeWord(name);
-  const std::string_view rest(escaped);
-  std::size_t plainFrom = 0;
-  for (std::size_t at = 0; at < rest.size();) {
-    const std::size_t length = console::characterLength(rest.substr(at));
-    if (length > 0) {
-      at += length;
-      continue;
-    }
-    appendHtml(to, rest.substr(plainFrom, at - plainFrom));
-    const auto code = static_cast<unsigned char>(rest[at]);
-    to += '\\';
-    for (const unsigned shift : {6U, 3U, 0U}) {
-      to += static_cast<char>('0' + ((code >> shift) & 7U));
-    }
-    plainFrom = ++at;
-  }
-  appendHtml(to, rest.substr(plainFrom));
-}
-
 void appendNameSpan(std::string& to, std::string_view name) {
   to += "<span class=\"name\">";
-  appendName(to, name);
+  console::appendHtmlName(to, name);
   to += "</span>";
 }
 
@@ -316,7 +262,7 @@ class BattleView final : public Follower {
             : nobody;
     text += "<section id=\"now\" class=\"panel\"><h2>Now</h2><p id=\"now-name\" class=\"name\">";
     if (about != nobody) {
-      appendName(text, state.roster[about].nameOfUnit());
+      console::appendHtmlName(text, state.roster[about].nameOfUnit());
     } else if (question_) {
       text += "Game master";
     } else {
@@ -406,7 +352,7 @@ class BattleView final : public Follower {
     text += "</head>\n<body class=\"";
     text += kind;
     text += "\">\n<header><p id=\"state\">";
-    appendHtml(text, state);
+    console::appendHtml(text, state);
     text += "</p>";
     text += board_;
     text += "\n</body></html>\n";

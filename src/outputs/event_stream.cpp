@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -15,8 +14,8 @@
 #include "battle/due_order.hpp"
 #include "combat/dialogue.hpp"
 #include "console/descriptor.hpp"
+#include "console/escape.hpp"
 #include "console/output.hpp"
-#include "console/quote.hpp"
 
 namespace atb::outputs {
 
@@ -48,26 +47,11 @@ std::string_view changeWord(combat::Change::Kind kind) {
   return "unknown";
 }
 
-// The text as a JSON string, quotes included. Bytes that are not UTF-8 become U+FFFD: a name
-// is whatever was typed, and every line must still parse.
-void appendString(std::string& to, std::string_view text) {
-  // Most words are printable ASCII with nothing to escape: those are copied as they are.
-  if (std::all_of(text.begin(), text.end(),
-                  [](char c) { return c >= ' ' && c <= '~' && c != '"' && c != '\\'; })) {
-    to += '"';
-    to += text;
-    to += '"';
-    return;
-  }
-  to += nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-// Lines waiting to be written, made piece by piece. Room is made before each piece of a line
-// for the most it can take, and for the most the fixed rest of the line can take (lineRoom);
-// what goes in after that is copied without a check.
+// Lines waiting to be written, made piece by piece. Every piece is checked against the room
+// left, which grows to take it; room made ahead for a line (room) keeps that to one growth.
 class Pending {
  public:
-  // The most a line can take besides its names, its escaped words and its lists' items.
+  // Room made ahead of a line for what it takes besides its names, words and lists' items.
   static constexpr std::size_t lineRoom = 1024;
 
   void room(std::size_t most) {
@@ -76,16 +60,25 @@ class Pending {
     }
   }
   Pending& operator+=(char c) {
+    if (capacity_ == size_) {
+      grow(lineRoom);
+    }
     data_[size_++] = c;
     return *this;
   }
   Pending& operator+=(std::string_view text) {
+    if (capacity_ - size_ < text.size()) {
+      grow(text.size() + lineRoom);
+    }
     std::memcpy(data_.get() + size_, text.data(), text.size());
     size_ += text.size();
     return *this;
   }
   template <typename Integer>
   void number(Integer value) {
+    if (capacity_ - size_ < console::numberRoom) {
+      grow(lineRoom);
+    }
     size_ = static_cast<std::size_t>(console::putNumber(data_.get() + size_, value) - data_.get());
   }
 
@@ -379,7 +372,7 @@ class EventStream final : public Follower {
       names_.resize(s + 1);
     }
     if (names_[s].empty()) {
-      appendString(names_[s], unit.nameOfUnit());
+      console::appendJsonString(names_[s], unit.nameOfUnit());
     }
     return names_[s];
   }
@@ -391,7 +384,7 @@ class EventStream final : public Follower {
   // Any text, as a JSON string.
   void string(std::string_view text) {
     scratch_.clear();
-    appendString(scratch_, text);
+    console::appendJsonString(scratch_, text);
     buffer_.room(scratch_.size());
     buffer_ += scratch_;
   }

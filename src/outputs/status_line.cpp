@@ -12,8 +12,8 @@
 #include "battle/holders.hpp"
 #include "combat/dialogue.hpp"
 #include "console/diagnostic.hpp"
+#include "console/escape.hpp"
 #include "console/output.hpp"
-#include "console/quote.hpp"
 
 namespace atb::outputs {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "combat/commands.hpp"
+#include "console/escape.hpp"
 #include "console/integer.hpp"
-#include "console/quote.hpp"
 
 namespace atb::table {
 

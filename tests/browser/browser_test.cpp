@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "console/quote.hpp"
+#include "console/escape.hpp"
 
 namespace {
 

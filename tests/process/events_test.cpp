@@ -15,7 +15,7 @@
 #include <iterator>
 #include <string>
 
-#include "console/quote.hpp"
+#include "console/escape.hpp"
 
 namespace {
 

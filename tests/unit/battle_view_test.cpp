@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "battle/state.hpp"
-#include "console/quote.hpp"
+#include "console/escape.hpp"
 #include "console/utf8.hpp"
 #include "in_memory.hpp"
 #include "session/session.hpp"
@@ -147,7 +147,9 @@ TEST_F(BattleViewTest, HostileNamesShowAsText) {
       {"<script>alert(1)</script>", "&lt;script&gt;alert(1)&lt;/script&gt;"},
       {"<img/src=x/onerror=alert(1)>", "&lt;img/src=x/onerror=alert(1)&gt;"},
       {"Tom&amp;Jerry", "Tom&amp;amp;Jerry"},
-      {"\"Quoted\"'Bo'", "\\&quot;Quoted\\&quot;&#39;Bo&#39;"},
+      // Escaped for HTML from the name itself, not from a terminal's escapes of it.
+      {"\"Quoted\"'Bo'", "&quot;Quoted&quot;&#39;Bo&#39;"},
+      {"Back\\slash", "Back\\slash"},
       {"Red\x1b[31m\x07", "Red\\033[31m\\007"},
       {"C1\xc2\x9b", "C1\\302\\233"},
       {"Bad\xff", "Bad\\377"},

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "combat/ending.hpp"
-#include "console/quote.hpp"
+#include "console/escape.hpp"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "console/quote.hpp"
+#include "console/escape.hpp"
 #include "in_memory.hpp"
 #include "scripted_battle.hpp"
 #include "session/session.hpp"

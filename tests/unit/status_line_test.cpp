@@ -11,7 +11,7 @@
 
 #include "battle/holders.hpp"
 #include "battle/state.hpp"
-#include "console/quote.hpp"
+#include "console/escape.hpp"
 
 namespace {
 

@@ -1,10 +1,18 @@
-#include "console/quote.hpp"
+#include "console/escape.hpp"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <nlohmann/json.hpp>
+#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "console/utf8.hpp"
 
 namespace {
 
@@ -110,6 +118,116 @@ TEST(QuoteForShellTest, KeepsTheNameAsTyped) {
   for (const auto& c : cases) {
     EXPECT_EQ(atb::console::quoteForPosixShell(c.word), c.posix) << c.word;
     EXPECT_EQ(atb::console::quoteForWindowsShells(c.word), c.windows) << c.word;
+  }
+}
+
+// Random words, mostly of the bytes where the fast paths decide (the edges of printable ASCII,
+// the backslash and the quote, the first bytes of UTF-8), with the rest of all bytes.
+std::string randomWord(std::mt19937& random, std::size_t most) {
+  static constexpr std::array<unsigned char, 14> edges = {
+      0x00, 0x1F, 0x20, 0x21, '"', '\\', 0x7E, 0x7F, 0x80, 0x9B, 0xA0, 0xC2, 0xE2, 0xFF};
+  std::uniform_int_distribution<std::size_t> length(0, most);
+  std::uniform_int_distribution<int> kind(0, 9);
+  std::uniform_int_distribution<int> anyByte(0, 255);
+  std::uniform_int_distribution<int> printable(0x20, 0x7E);
+  std::uniform_int_distribution<std::size_t> edge(0, edges.size() - 1);
+  std::string word(length(random), ' ');
+  for (char& byte : word) {
+    const int which = kind(random);
+    byte = static_cast<char>(which < 7 ? printable(random)
+                             : which < 9 ? edges[edge(random)]
+                                         : anyByte(random));
+  }
+  return word;
+}
+
+// The eight-byte test against the byte-by-byte rule it stands for, on random words.
+TEST(EscapeFastPathTest, AnyEscapedAgreesWithEachByte) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 200000; ++round) {
+    std::string word = randomWord(random, 8);
+    word.resize(8, 'a');
+    std::uint64_t bytes = 0;
+    std::memcpy(&bytes, word.data(), sizeof bytes);
+    bool slow = false;
+    for (const char byte : word) {
+      const auto code = static_cast<unsigned char>(byte);
+      slow = slow || code < 0x20 || code >= 0x7F || byte == '\\' || byte == '"';
+    }
+    ASSERT_EQ(atb::console::detail::anyEscaped(bytes), slow) << atb::console::quoteWord(word);
+  }
+}
+
+// The terminal's escape of a word: the fast path (a plain word copied whole) and the general one
+// give the same bytes, on random words of every length around the cut.
+TEST(EscapeFastPathTest, PutEscapedWordAgreesWithTheGeneralPath) {
+  std::mt19937 random(11);
+  std::array<char, atb::console::escapedRoom> fast{};
+  std::array<char, atb::console::escapedRoom> general{};
+  for (int round = 0; round < 100000; ++round) {
+    const std::string word = randomWord(random, 70);
+    const char* const fastEnd = atb::console::putEscapedWord(fast.data(), word);
+    const char* const generalEnd = atb::console::detail::putAnyEscapedWord(general.data(), word);
+    ASSERT_EQ(std::string_view(fast.data(), static_cast<std::size_t>(fastEnd - fast.data())),
+              std::string_view(general.data(),
+                               static_cast<std::size_t>(generalEnd - general.data())))
+        << atb::console::quoteWord(word);
+  }
+}
+
+// The events' JSON string: its copy of plain words gives what the JSON library gives, and
+// every word, whatever its bytes, parses back; a word of valid UTF-8 comes back as it was.
+TEST(EscapeFastPathTest, JsonStringAgreesWithTheLibraryAndParses) {
+  std::mt19937 random(13);
+  for (int round = 0; round < 50000; ++round) {
+    const std::string word = randomWord(random, 24);
+    std::string escaped;
+    atb::console::appendJsonString(escaped, word);
+    ASSERT_EQ(escaped, nlohmann::json(word).dump(-1, ' ', false,
+                                                 nlohmann::json::error_handler_t::replace))
+        << atb::console::quoteWord(word);
+    const nlohmann::json parsed = nlohmann::json::parse(escaped);
+    ASSERT_TRUE(parsed.is_string());
+    bool valid = true;
+    for (std::size_t at = 0; at < word.size() && valid;) {
+      const std::size_t length = atb::console::characterLength(std::string_view(word).substr(at));
+      valid = length > 0;
+      at += length;
+    }
+    if (valid) {
+      EXPECT_EQ(parsed.get<std::string>(), word);
+    }
+  }
+}
+
+// The page's escape of a name, from the name itself: HTML's specials as references, controls
+// and bytes that are no UTF-8 as escapes, the cut as the terminal's.
+TEST(HtmlNameTest, EscapesForThePageFromTheNameItself) {
+  struct Case {
+    std::string name;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"Vex", "Vex"},
+      {"<b>&'\"", "&lt;b&gt;&amp;&#39;&quot;"},
+      {"a\\b", "a\\b"},
+      {"Bell\a\x1b[0m\x7f", "Bell\\007\\033[0m\\177"},
+      {"C1\xc2\x9b stray\x9b", "C1\\302\\233 stray\\233"},
+      {"Bad\xff\xc3", "Bad\\377\\303"},
+      {"Zo\xc3\xab \xe2\x80\xae", "Zo\xc3\xab \xe2\x80\xae"},
+      {std::string(59, 'x') + "\xc3\xab", std::string(59, 'x') + "…"},
+      {std::string(61, '<'), [] {
+         std::string shown;
+         for (int i = 0; i < 60; ++i) {
+           shown += "&lt;";
+         }
+         return shown + "…";
+       }()},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    atb::console::appendHtmlName(shown, c.name);
+    EXPECT_EQ(shown, c.shown) << atb::console::quoteWord(c.name);
   }
 }
 

@@ -9,6 +9,22 @@
 
 #include "console/output.hpp"
 
+// Every escape of a typed word, side by side: a name or a word is whatever was typed, and each
+// place that shows one has its own rules.
+// - Terminal (escapeWord, quoteWord, putEscapedWord), for complaints and the status line: cut
+//   at quotedBytes bytes, never inside a character, then "…"; controls (C0, DEL, C1 as
+//   characters or as bytes 0x80 to 0x9F) as C escapes of their bytes (\033); \ and " escaped
+//   with a backslash; other bytes that are no UTF-8 passed on, as the terminal shows them.
+// - Page (appendHtmlName): cut as the terminal; controls and every byte that begins no UTF-8
+//   character as C escapes of their bytes (\377), so the page is valid UTF-8; &, <, >, " and '
+//   as character references; nothing else escaped.
+// - Events (appendJsonString): never cut; C0 controls, " and \ as JSON escapes; DEL and C1
+//   characters as they are (valid JSON); bytes that are no UTF-8 as U+FFFD.
+// - Shell (quoteForShell), for a command to paste: never cut; quoted as the shell needs; a
+//   word with controls gets no command at all.
+// Bidirectional controls (U+202A to U+202E, U+2066 to U+2069) are passed on everywhere: the
+// page isolates every name (CSS unicode-bidi: isolate), a complaint quotes it, and a program
+// reading the events gets the name as typed.
 namespace atb::console {
 
 // How much of a word a complaint shows. A word that is only quoted never needs to be kept
@@ -85,6 +101,17 @@ inline char* putEscapedWord(char* at, std::string_view word) {
   }
   return escaped ? detail::putAnyEscapedWord(at, word) : copyText(at, word);
 }
+
+// The word as the page shows it, as HTML text: cut as escapeWord cuts it; controls and bytes
+// that begin no UTF-8 character as C escapes of their bytes (\033, \377), so that the page is
+// valid UTF-8 and shows what was typed; &, <, >, " and ' as character references.
+void appendHtmlName(std::string& to, std::string_view name);
+// The text as HTML text: &, <, >, " and ' as character references; nothing cut or escaped
+// otherwise (for the program's own words).
+void appendHtml(std::string& to, std::string_view text);
+// The text as a JSON string, quotes included, whole: bytes that are no UTF-8 become U+FFFD, so
+// that every line still parses.
+void appendJsonString(std::string& to, std::string_view text);
 
 // The word as a POSIX shell takes it: as it is when it holds nothing the shell would read
 // otherwise, in single quotes when it does; empty for a word with controls (as quoteWord

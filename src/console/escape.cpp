@@ -1,9 +1,10 @@
-#include "console/quote.hpp"
+#include "console/escape.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstring>
+#include <nlohmann/json.hpp>
 
 #include "console/utf8.hpp"
 
@@ -62,6 +63,22 @@ char* putEscaped(char* at, unsigned char byte) {
   return at;
 }
 
+// The part of a word that is shown: at most quotedBytes bytes, cut before the character that
+// the limit splits, not inside it.
+std::string_view shownPart(std::string_view word) {
+  std::string_view shown = word.substr(0, quotedBytes);
+  if (shown.size() < word.size()) {
+    std::size_t end = shown.size();
+    while (end > 0 && isContinuationByte(static_cast<unsigned char>(word[end]))) {
+      --end;
+    }
+    if (end > 0 && shown.size() - end < 4) {
+      shown = shown.substr(0, end);
+    }
+  }
+  return shown;
+}
+
 char* putBytes(char* at, std::string_view bytes) {
   std::memcpy(at, bytes.data(), bytes.size());
   return at + bytes.size();
@@ -72,17 +89,7 @@ char* putBytes(char* at, std::string_view bytes) {
 namespace detail {
 
 char* putAnyEscapedWord(char* to, std::string_view word) {
-  std::string_view shown = word.substr(0, quotedBytes);
-  if (shown.size() < word.size()) {
-    // Cut before the character that the limit splits, not inside it.
-    std::size_t end = shown.size();
-    while (end > 0 && isContinuationByte(static_cast<unsigned char>(word[end]))) {
-      --end;
-    }
-    if (end > 0 && shown.size() - end < 4) {
-      shown = shown.substr(0, end);
-    }
-  }
+  const std::string_view shown = shownPart(word);
   // Runs of bytes that need no escape go in one copy. Printable ASCII is the common case and
   // is passed over a byte at a time; anything else is looked at as a whole character.
   std::size_t plainFrom = 0;
@@ -127,6 +134,79 @@ std::string escapeWord(std::string_view word) {
 }
 
 std::string quoteWord(std::string_view word) { return '"' + escapeWord(word) + '"'; }
+
+void appendHtml(std::string& to, std::string_view text) {
+  std::size_t plainFrom = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    std::string_view entity;
+    switch (text[at]) {
+      case '&':
+        entity = "&amp;";
+        break;
+      case '<':
+        entity = "&lt;";
+        break;
+      case '>':
+        entity = "&gt;";
+        break;
+      case '"':
+        entity = "&quot;";
+        break;
+      case '\'':
+        entity = "&#39;";
+        break;
+      default:
+        continue;
+    }
+    to.append(text.substr(plainFrom, at - plainFrom));
+    to.append(entity);
+    plainFrom = at + 1;
+  }
+  to.append(text.substr(plainFrom));
+}
+
+void appendHtmlName(std::string& to, std::string_view name) {
+  const std::string_view shown = shownPart(name);
+  std::size_t plainFrom = 0;
+  for (std::size_t at = 0; at < shown.size();) {
+    const std::string_view rest = shown.substr(at);
+    const auto code = static_cast<unsigned char>(rest[0]);
+    // A control, or a byte that begins no character, is shown as its escape.
+    std::size_t escaped = code < 0x20U || code == 0x7FU ? 1 : 0;
+    if (code >= 0x80U) {
+      escaped = characterLength(rest) == 0 ? 1 : controlLength(rest);
+    }
+    if (escaped == 0) {
+      at += characterReach(rest);
+      continue;
+    }
+    appendHtml(to, shown.substr(plainFrom, at - plainFrom));
+    std::array<char, 4> bytes{};
+    for (const char byte : rest.substr(0, escaped)) {
+      to.append(bytes.data(), static_cast<std::size_t>(
+                                  putEscaped(bytes.data(), static_cast<unsigned char>(byte)) -
+                                  bytes.data()));
+    }
+    at += escaped;
+    plainFrom = at;
+  }
+  appendHtml(to, shown.substr(plainFrom));
+  if (shown.size() < name.size()) {
+    to += "…";
+  }
+}
+
+void appendJsonString(std::string& to, std::string_view text) {
+  // Most words are printable ASCII with nothing to escape: those are copied as they are.
+  if (std::all_of(text.begin(), text.end(),
+                  [](char c) { return c >= ' ' && c <= '~' && c != '"' && c != '\\'; })) {
+    to += '"';
+    to += text;
+    to += '"';
+    return;
+  }
+  to += nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
 
 std::string quoteForPosixShell(std::string_view word) {
   if (holdsControl(word)) {
