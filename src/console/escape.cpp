@@ -183,9 +183,9 @@ void appendHtmlName(std::string& to, std::string_view name) {
     appendHtml(to, shown.substr(plainFrom, at - plainFrom));
     std::array<char, 4> bytes{};
     for (const char byte : rest.substr(0, escaped)) {
-      to.append(bytes.data(), static_cast<std::size_t>(
-                                  putEscaped(bytes.data(), static_cast<unsigned char>(byte)) -
-                                  bytes.data()));
+      to.append(bytes.data(),
+                static_cast<std::size_t>(
+                    putEscaped(bytes.data(), static_cast<unsigned char>(byte)) - bytes.data()));
     }
     at += escaped;
     plainFrom = at;

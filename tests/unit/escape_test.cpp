@@ -124,8 +124,8 @@ TEST(QuoteForShellTest, KeepsTheNameAsTyped) {
 // Random words, mostly of the bytes where the fast paths decide (the edges of printable ASCII,
 // the backslash and the quote, the first bytes of UTF-8), with the rest of all bytes.
 std::string randomWord(std::mt19937& random, std::size_t most) {
-  static constexpr std::array<unsigned char, 14> edges = {
-      0x00, 0x1F, 0x20, 0x21, '"', '\\', 0x7E, 0x7F, 0x80, 0x9B, 0xA0, 0xC2, 0xE2, 0xFF};
+  static constexpr std::array<unsigned char, 14> edges = {0x00, 0x1F, 0x20, 0x21, '"',  '\\', 0x7E,
+                                                          0x7F, 0x80, 0x9B, 0xA0, 0xC2, 0xE2, 0xFF};
   std::uniform_int_distribution<std::size_t> length(0, most);
   std::uniform_int_distribution<int> kind(0, 9);
   std::uniform_int_distribution<int> anyByte(0, 255);
@@ -134,7 +134,7 @@ std::string randomWord(std::mt19937& random, std::size_t most) {
   std::string word(length(random), ' ');
   for (char& byte : word) {
     const int which = kind(random);
-    byte = static_cast<char>(which < 7 ? printable(random)
+    byte = static_cast<char>(which < 7   ? printable(random)
                              : which < 9 ? edges[edge(random)]
                                          : anyByte(random));
   }
@@ -168,9 +168,9 @@ TEST(EscapeFastPathTest, PutEscapedWordAgreesWithTheGeneralPath) {
     const std::string word = randomWord(random, 70);
     const char* const fastEnd = atb::console::putEscapedWord(fast.data(), word);
     const char* const generalEnd = atb::console::detail::putAnyEscapedWord(general.data(), word);
-    ASSERT_EQ(std::string_view(fast.data(), static_cast<std::size_t>(fastEnd - fast.data())),
-              std::string_view(general.data(),
-                               static_cast<std::size_t>(generalEnd - general.data())))
+    ASSERT_EQ(
+        std::string_view(fast.data(), static_cast<std::size_t>(fastEnd - fast.data())),
+        std::string_view(general.data(), static_cast<std::size_t>(generalEnd - general.data())))
         << atb::console::quoteWord(word);
   }
 }
@@ -183,8 +183,8 @@ TEST(EscapeFastPathTest, JsonStringAgreesWithTheLibraryAndParses) {
     const std::string word = randomWord(random, 24);
     std::string escaped;
     atb::console::appendJsonString(escaped, word);
-    ASSERT_EQ(escaped, nlohmann::json(word).dump(-1, ' ', false,
-                                                 nlohmann::json::error_handler_t::replace))
+    ASSERT_EQ(escaped,
+              nlohmann::json(word).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))
         << atb::console::quoteWord(word);
     const nlohmann::json parsed = nlohmann::json::parse(escaped);
     ASSERT_TRUE(parsed.is_string());
@@ -216,7 +216,8 @@ TEST(HtmlNameTest, EscapesForThePageFromTheNameItself) {
       {"Bad\xff\xc3", "Bad\\377\\303"},
       {"Zo\xc3\xab \xe2\x80\xae", "Zo\xc3\xab \xe2\x80\xae"},
       {std::string(59, 'x') + "\xc3\xab", std::string(59, 'x') + "…"},
-      {std::string(61, '<'), [] {
+      {std::string(61, '<'),
+       [] {
          std::string shown;
          for (int i = 0; i < 60; ++i) {
            shown += "&lt;";
