@@ -4,7 +4,8 @@
 # - every session the README shows (a ```console block) is what the tracker really does: its
 #   `$ atb-tracker ...` lines are run in order in one folder, with the words typed after `>`,
 #   and each stream must show the lines given, where `...` stands for any lines;
-# - every relative link of the README, CONTRIBUTING.md and bench/README.md leads to a file;
+# - every relative link of the README, CONTRIBUTING.md, ARCHITECTURE.md and bench/README.md
+#   leads to a file;
 # - the README stays a short guide, at most 12 KiB.
 cmake_minimum_required(VERSION 3.25)
 foreach(required TRACKER MAN_PAGE README WORK_DIR)
@@ -224,7 +225,7 @@ endforeach()
 run_session()
 
 # Links between the documents.
-foreach(document README.md CONTRIBUTING.md bench/README.md)
+foreach(document README.md CONTRIBUTING.md ARCHITECTURE.md bench/README.md)
   if(NOT EXISTS "${source_dir}/${document}")
     list(APPEND failures "${document} is missing")
     continue()
