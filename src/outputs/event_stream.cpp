@@ -47,39 +47,37 @@ std::string_view changeWord(combat::Change::Kind kind) {
   return "unknown";
 }
 
-// Lines waiting to be written, made piece by piece. Every piece is checked against the room
-// left, which grows to take it; room made ahead for a line (room) keeps that to one growth.
+// Lines waiting to be written, made piece by piece. Every write is checked against the room
+// left, which grows to take it: one check for the pieces of one call.
 class Pending {
  public:
-  // Room made ahead of a line for what it takes besides its names, words and lists' items.
+  // Grown by at least this much, so that a line's pieces seldom grow it twice.
   static constexpr std::size_t lineRoom = 1024;
 
-  void room(std::size_t most) {
-    if (capacity_ - size_ < most + lineRoom) {
-      grow(most + lineRoom);
+  // Room for `most` bytes more, made ahead.
+  void reserve(std::size_t most) {
+    if (capacity_ - size_ < most) {
+      grow(most);
     }
   }
   Pending& operator+=(char c) {
-    if (capacity_ == size_) {
-      grow(lineRoom);
-    }
-    data_[size_++] = c;
+    add(c);
     return *this;
   }
   Pending& operator+=(std::string_view text) {
-    if (capacity_ - size_ < text.size()) {
-      grow(text.size() + lineRoom);
-    }
-    std::memcpy(data_.get() + size_, text.data(), text.size());
-    size_ += text.size();
+    add(text);
     return *this;
   }
-  template <typename Integer>
-  void number(Integer value) {
-    if (capacity_ - size_ < console::numberRoom) {
-      grow(lineRoom);
+  // The pieces back to back (text, characters, integers), after one check that they fit.
+  template <typename... Pieces>
+  void add(const Pieces&... pieces) {
+    const std::size_t most = (roomOf(pieces) + ...);
+    if (capacity_ - size_ < most) [[unlikely]] {
+      grow(most + lineRoom);
     }
-    size_ = static_cast<std::size_t>(console::putNumber(data_.get() + size_, value) - data_.get());
+    char* at = data_.get() + size_;
+    ((at = put(at, pieces)), ...);
+    size_ = static_cast<std::size_t>(at - data_.get());
   }
 
   [[nodiscard]] const char* data() const { return data_.get(); }
@@ -93,7 +91,27 @@ class Pending {
   }
 
  private:
-  void grow(std::size_t most) {
+  static std::size_t roomOf(std::string_view text) { return text.size(); }
+  static std::size_t roomOf(char /*c*/) { return 1; }
+  template <console::PrintableInteger Integer>
+  static std::size_t roomOf(Integer /*value*/) {
+    return console::numberRoom;
+  }
+  static char* put(char* at, std::string_view text) {
+    std::memcpy(at, text.data(), text.size());
+    return at + text.size();
+  }
+  static char* put(char* at, char c) {
+    *at = c;
+    return at + 1;
+  }
+  template <console::PrintableInteger Integer>
+  static char* put(char* at, Integer value) {
+    return console::putNumber(at, value);
+  }
+
+  // Out of line: the pieces' checks stay a compare each.
+  [[gnu::noinline]] void grow(std::size_t most) {
     const std::size_t capacity = std::max(capacity_ * 2, size_ + most);
     auto data = std::make_unique_for_overwrite<char[]>(capacity);
     if (size_ > 0) {
@@ -113,10 +131,9 @@ class EventStream final : public Follower {
   EventStream(std::string path, int descriptor) : path_(std::move(path)), descriptor_(descriptor) {
     const std::optional<console::FileIdentity> identity = console::identityOf(descriptor_);
     regular_ = identity && identity->regular;
-    buffer_.room(deliverAt);
+    buffer_.reserve(deliverAt + Pending::lineRoom);
     begin("format");
-    key("version");
-    buffer_.number(1);
+    field("version", 1);
     end();
   }
   EventStream(const EventStream&) = delete;
@@ -145,15 +162,11 @@ class EventStream final : public Follower {
       buffer_ += '[';
       for (std::size_t j = 0; j < state.roster.size(); ++j) {
         const battle::Unit& unit = state.roster[j];
-        buffer_.room(0);
-        buffer_ += j == 0 ? "{\"slot\":" : ",{\"slot\":";
-        buffer_.number(j);
-        buffer_ += ",\"name\":";
+        buffer_.add(std::string_view(j == 0 ? "{\"slot\":" : ",{\"slot\":"), j,
+                    std::string_view(",\"name\":"));
         // Every unit once: caching would only hold a large roster's names twice.
         string(unit.nameOfUnit());
-        buffer_ += ",\"countdown\":";
-        buffer_.number(unit.unitATBVal());
-        buffer_ += '}';
+        buffer_.add(std::string_view(",\"countdown\":"), unit.unitATBVal(), '}');
         // A large roster's line goes out in pieces, so that memory stays bounded.
         if (buffer_.size() >= deliverAt) {
           deliver();
@@ -176,10 +189,8 @@ class EventStream final : public Follower {
         return;
       }
       begin("asked");
-      key("question");
-      appendWord(battle::traitsOf(question).wire);
-      key("turn");
-      buffer_.number(state.turnNumber);
+      wordField("question", battle::traitsOf(question).wire);
+      field("turn", state.turnNumber);
       aboutUnit(state, question, slot);
       end();
     });
@@ -192,8 +203,7 @@ class EventStream final : public Follower {
     }
     guarded([&] {
       begin("answer");
-      key("question");
-      appendWord(battle::traitsOf(question_).wire);
+      wordField("question", battle::traitsOf(question_).wire);
       key("word");
       string(word);
       end();
@@ -217,8 +227,7 @@ class EventStream final : public Follower {
       turn_ = state.turnNumber;
       if (turnEnded) {
         begin("turnEnd");
-        key("turn");
-        buffer_.number(state.turnNumber);
+        field("turn", state.turnNumber);
         key("battleOver");
         string(state.battleOver);
         end();
@@ -242,11 +251,9 @@ class EventStream final : public Follower {
     guarded([&] {
       using Kind = combat::Change::Kind;
       begin("change");
-      key("kind");
-      appendWord(changeWord(change.kind));
+      wordField("kind", changeWord(change.kind));
       if (change.kind != Kind::ended) {
-        key("slot");
-        buffer_.number(change.slot);
+        field("slot", change.slot);
         key("name");
         string(change.name);
       }
@@ -258,8 +265,7 @@ class EventStream final : public Follower {
         }
       }
       if (change.kind == Kind::added || change.kind == Kind::set || change.kind == Kind::renamed) {
-        key("countdown");
-        buffer_.number(change.countdown);
+        field("countdown", change.countdown);
       }
       end();
     });
@@ -289,12 +295,9 @@ class EventStream final : public Follower {
       // The question it stands at; when it still waits from before the replay, no asked comes.
       question_ = state.question;
       begin("restored");
-      key("cause");
-      appendWord(resumed ? "resume" : "undo");
-      key("words");
-      buffer_.number(words);
-      key("question");
-      appendWord(battle::traitsOf(state.question).wire);
+      wordField("cause", resumed ? "resume" : "undo");
+      field("words", words);
+      wordField("question", battle::traitsOf(state.question).wire);
       aboutUnit(state, state.question, state.questionAbout);
       standing(state, x);
       end();
@@ -312,8 +315,7 @@ class EventStream final : public Follower {
         key("reason");
         string(why);
       }
-      key("turn");
-      buffer_.number(turn_);
+      field("turn", turn_);
       end();
     });
     deliver();
@@ -340,26 +342,22 @@ class EventStream final : public Follower {
   }
 
   void begin(std::string_view type) {
-    buffer_.room(0);
-    buffer_ += "{\"seq\":";
-    buffer_.number(++seq_);
-    buffer_ += ",\"type\":\"";
-    buffer_ += type;
-    buffer_ += '"';
+    buffer_.add(std::string_view("{\"seq\":"), ++seq_, std::string_view(",\"type\":\""), type, '"');
   }
   void key(std::string_view name) {
-    buffer_ += ",\"";
-    buffer_ += name;
-    buffer_ += "\":";
+    buffer_.add(std::string_view(",\""), name, std::string_view("\":"));
   }
-  // A word of the format's own: plain ASCII, nothing to escape.
-  void appendWord(std::string_view word) {
-    buffer_ += '"';
-    buffer_ += word;
-    buffer_ += '"';
+  // A key and its value, a number.
+  template <console::PrintableInteger Integer>
+  void field(std::string_view name, Integer value) {
+    buffer_.add(std::string_view(",\""), name, std::string_view("\":"), value);
+  }
+  // A key and its value, a word of the format's own: plain ASCII, nothing to escape.
+  void wordField(std::string_view name, std::string_view word) {
+    buffer_.add(std::string_view(",\""), name, std::string_view("\":\""), word, '"');
   }
   void end() {
-    buffer_ += "}\n";
+    buffer_ += std::string_view("}\n");
     if (buffer_.size() >= deliverAt) {
       deliver();
     }
@@ -376,17 +374,12 @@ class EventStream final : public Follower {
     }
     return names_[s];
   }
-  void name(const battle::Unit& unit) {
-    const std::string& text = nameOf(unit);
-    buffer_.room(text.size());
-    buffer_ += text;
-  }
+  void name(const battle::Unit& unit) { buffer_ += std::string_view(nameOf(unit)); }
   // Any text, as a JSON string.
   void string(std::string_view text) {
     scratch_.clear();
     console::appendJsonString(scratch_, text);
-    buffer_.room(scratch_.size());
-    buffer_ += scratch_;
+    buffer_ += std::string_view(scratch_);
   }
 
   void forget(const battle::Unit& unit) {
@@ -401,25 +394,23 @@ class EventStream final : public Follower {
     if (!slot) {
       return;
     }
-    key("slot");
-    buffer_.number(*slot);
+    field("slot", *slot);
     if (!battle::inSetup(question) && *slot < state.roster.size()) {
       key("name");
       name(state.roster[*slot]);
     }
   }
 
-  void unitAt(const BattleState& state, std::size_t slot, bool countdown) {
-    buffer_.room(0);
-    buffer_ += "{\"slot\":";
-    buffer_.number(slot);
-    buffer_ += ",\"name\":";
+  // A unit in a list, after a comma unless it is the first.
+  void unitAt(const BattleState& state, std::size_t slot, bool countdown, bool first) {
+    buffer_.add(std::string_view(first ? "{\"slot\":" : ",{\"slot\":"), slot,
+                std::string_view(",\"name\":"));
     name(state.roster[slot]);
     if (countdown) {
-      buffer_ += ",\"countdown\":";
-      buffer_.number(state.roster[slot].unitATBVal());
+      buffer_.add(std::string_view(",\"countdown\":"), state.roster[slot].unitATBVal(), '}');
+    } else {
+      buffer_ += '}';
     }
-    buffer_ += '}';
   }
 
   // What the unit at `slot` did with its action.
@@ -427,54 +418,39 @@ class EventStream final : public Follower {
               std::optional<std::int32_t> countdown = std::nullopt) {
     const BattleState& now = state != nullptr ? *state : *state_;
     begin("action");
-    key("what");
-    appendWord(what);
-    key("slot");
-    buffer_.number(slot);
+    wordField("what", what);
+    field("slot", slot);
     key("name");
     name(now.roster[slot]);
     if (countdown) {
-      key("countdown");
-      buffer_.number(*countdown);
+      field("countdown", *countdown);
     }
     end();
   }
 
   // Where the battle stands, the pass going on after position x: what a report tells.
   void standing(const BattleState& state, std::size_t x) {
-    key("turn");
-    buffer_.number(state.turnNumber);
-    key("actions");
-    buffer_.number(state.opportunityCount);
-    key("units");
-    buffer_.number(state.roster.size());
+    field("turn", state.turnNumber);
+    field("actions", state.opportunityCount);
+    field("units", state.roster.size());
     key("soonest");
     std::array<std::size_t, soonestListed> soonest{};
     const std::size_t found = battle::soonestSlots(state, x, soonest);
     buffer_ += '[';
     for (std::size_t i = 0; i < found; ++i) {
-      if (i > 0) {
-        buffer_ += ',';
-      }
-      unitAt(state, soonest[i], true);
+      unitAt(state, soonest[i], true, i == 0);
     }
-    buffer_ += ']';
-    key("holders");
-    buffer_ += '[';
+    buffer_.add(std::string_view("],\"holders\":["));
     std::size_t holders = 0;
     if (!state.holders.empty()) {
       const std::vector<std::size_t> slots = state.holders.slotsIn(state.roster);
       holders = slots.size();
       for (std::size_t i = 0; i < holders && i < holdersListed; ++i) {
-        if (i > 0) {
-          buffer_ += ',';
-        }
-        unitAt(state, slots[i], false);
+        unitAt(state, slots[i], false, i == 0);
       }
     }
     buffer_ += ']';
-    key("holderCount");
-    buffer_.number(holders);
+    field("holderCount", holders);
   }
 
   // A regular file raises no signal, and needs no guard against one.
