@@ -31,14 +31,15 @@ void printReadings(Dialogue& dialogue, const battle::Roster& roster) {
   printBanner(dialogue);
   dialogue.say(LineEnds::three, "Current Unit ATB Readings: ");
   // One row per unit, formatted in place: with large rosters this is most of all output. Its
-  // room is each piece's, as say would count it: the name's room covers its inline bytes.
-  constexpr std::size_t fixedRoom = message::roomFor(nameLabel) + message::roomFor(valueLabel) +
-                                    console::numberRoom + message::roomFor(slotLabel) +
-                                    SlotText::room;
+  // room is its pieces' rooms, summed: a name's is its bytes and at most its inline bytes
+  // beyond them, as a short name is copied as all of its inline bytes.
+  constexpr std::size_t fixedRoom = message::roomFor(nameLabel) + battle::UnitName::inlineSize +
+                                    message::roomFor(valueLabel) + console::numberRoom +
+                                    message::roomFor(slotLabel) + SlotText::room;
   SlotText slot;
   for (const battle::Unit& unit : roster) {
     dialogue.sayFormatted(
-        fixedRoom + message::roomFor(unit.name()),
+        fixedRoom + unit.nameOfUnit().size(),
         [&unit, &slot](char* at) {
           using message::put;
           at = put(at, nameLabel);
