@@ -212,7 +212,11 @@ TEST(CommandLineTest, AnArgumentNamingAFileGetsTheReplayCommand) {
           .append(c.repeated);
     }
     EXPECT_EQ(err.str(), expected + "\n");
-    std::remove(path.c_str());
+    // Only what the test made: with no name, the path is the scratch folder itself, which an
+    // unconditional remove would take away when it happens to be empty (as /tmp on a new machine).
+    if (c.exists) {
+      std::remove(path.c_str());
+    }
   }
 }
 
