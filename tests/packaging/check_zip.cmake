@@ -1,5 +1,5 @@
 # Packs the Windows build as its ZIP and checks what is inside: the program, which runs, and the
-# documents beside it.
+# documents beside it, among them the manual page rendered as plain text.
 foreach(required BUILD_DIR WORK_DIR CPACK VERSION)
   if(NOT DEFINED ${required})
     message(FATAL_ERROR "check_zip.cmake needs -D${required}=...")
@@ -21,7 +21,7 @@ string(REPLACE "\n" ";" listing "${listing}")
 list(REMOVE_ITEM listing "")
 list(SORT listing)
 set(expected ${top}/CHANGELOG.md ${top}/LICENSE ${top}/README.md ${top}/atb-tracker.exe
-  ${top}/windows.txt)
+  ${top}/manual.txt ${top}/windows.txt)
 if(NOT listing STREQUAL expected)
   message(FATAL_ERROR "the ZIP holds:\n  ${listing}\nexpected:\n  ${expected}")
 endif()
@@ -31,4 +31,22 @@ execute_process(
   OUTPUT_VARIABLE version)
 if(NOT version MATCHES "^atb-tracker ${VERSION}\nCopyright \\(C\\) [0-9]+ The atb-tracker authors\\.\n")
   message(FATAL_ERROR "the packed program says: ${version}")
+endif()
+
+# The manual as text: the whole page of this version, its sections as headings of their own,
+# with no bold or underline left as overstrikes or terminal escapes, which Notepad would show
+# as stray characters.
+file(READ "${WORK_DIR}/${top}/manual.txt" manual)
+foreach(heading NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" EXAMPLES "SEE ALSO")
+  if(NOT manual MATCHES "\n${heading}\n")
+    message(FATAL_ERROR "manual.txt has no ${heading} section")
+  endif()
+endforeach()
+if(NOT manual MATCHES "\natb-tracker ${VERSION} ")
+  message(FATAL_ERROR "manual.txt is not the manual of ${VERSION}")
+endif()
+string(ASCII 8 backspace)
+string(ASCII 27 escape)
+if(manual MATCHES "[${backspace}${escape}]")
+  message(FATAL_ERROR "manual.txt holds overstrikes or terminal escapes")
 endif()
