@@ -36,7 +36,7 @@ class Random {
 };
 
 // Takes what the tracker prints and keeps none of it: the answers follow the questions as the
-// battle's watch tells them, not as they are worded.
+// battle tells its observer of them, not as they are worded.
 class Discard : public std::streambuf {
  protected:
   int_type overflow(int_type c) override { return traits_type::not_eof(c); }
@@ -196,17 +196,17 @@ std::string scriptBattle(const BattlePlan& plan) {
 
    private:
     Policy& policy_;
-  } watch(policy);
+  } asked(policy);
   AnswerSource answers(policy);
   Discard printed;
   std::istream in(&answers);
   std::ostream out(&printed);
   std::ostream err(nullptr);
   combat::Dialogue dialogue(in, out, err);
-  combat::Changes changes(dialogue, state, watch);
+  combat::Changes changes(dialogue, state, asked);
   dialogue.setCommandHook([&changes](const std::string& word) { return changes(word); });
-  if (combat::runSetup(dialogue, state, watch)) {
-    static_cast<void>(combat::runCombatLoop(dialogue, state, watch));
+  if (combat::runSetup(dialogue, state, asked)) {
+    static_cast<void>(combat::runCombatLoop(dialogue, state, asked));
   }
   return policy.typed();
 }

@@ -36,7 +36,7 @@ inline constexpr std::size_t soonestAtMost = 64;
 
 // The slots of the units in the order they will be announced, by the pass they come due in,
 // then by slot: the first `slots.size()` of them (at most soonestAtMost), written to `slots`;
-// returns how many. One pass over the roster, however many units, so a watcher can show the
+// returns how many. One pass over the roster, however many units, so an observer can show the
 // next few of a large battle after every report.
 std::size_t soonestSlots(const BattleState& state, std::size_t x, std::span<std::size_t> slots);
 

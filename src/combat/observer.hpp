@@ -30,11 +30,11 @@ struct Change {
 
 // Whatever follows a battle from outside the dialogue implements this one interface: what the
 // session knows of the battle (the onlooker), the status line, the page, the event stream and
-// the journal's recorder. Every member does nothing unless overridden; the battle's own course
-// never depends on them.
+// the journal's recorder. Every member does nothing unless overridden. An observer changes no
+// state of the battle; what decides a word is the dialogue's command hook and filter.
 //
-// The battle tells the first group as it plays; what wraps the battle (the session, with a
-// journal) tells the second.
+// The battle and its dialogue tell the first group as they play; the session that wraps the
+// battle tells the second.
 class Observer {
  public:
   Observer() = default;
@@ -92,7 +92,6 @@ class Observer {
 class Observers final : public Observer {
  public:
   void add(Observer& observer) { all_.push_back(&observer); }
-  [[nodiscard]] bool empty() const { return all_.empty(); }
 
   void started(const battle::BattleState& state) override {
     for (Observer* observer : all_) {

@@ -10,7 +10,7 @@ void Followers::replaying(bool resumed, std::size_t words) {
   caughtUp_ = words == 0;
   resumed_ = resumed;
   words_ = words;
-  heard_ = 0;
+  lastReplayed_ = false;
 }
 
 bool Followers::live(const battle::BattleState& state) {
@@ -55,9 +55,8 @@ void Followers::asking(const battle::BattleState& state, combat::Question questi
 }
 
 void Followers::taken(std::string_view word) {
-  if (replaying_ && !caughtUp_) {
-    // The replay's last word is part of where the battle stands: heard only once it reads on.
-    caughtUp_ = !hushed_ && ++heard_ == words_;
+  if (lastReplayed_) {
+    lastReplayed_ = false;
     return;
   }
   readingOn();

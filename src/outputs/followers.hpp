@@ -39,10 +39,10 @@ class Follower : public combat::Observer {
 };
 
 // Every follower of a battle, told as one. While a journal is replayed they hear nothing but
-// its changes (replayedChange): the battle is only catching up. The replay's last word taken,
-// once the battle reads on past it (a question asked, the next word taken, the program about
-// to wait), each is told `restored`, then hears as before. A replay that ends the battle tells
-// only its end. Without a replay, this is a plain list.
+// its changes (replayedChange): the battle is only catching up. Once the replay's last word is
+// taken (caughtUp), when the battle reads on past it (a question asked, the next word taken,
+// the program about to wait), each is told `restored`, then hears as before. A replay that
+// ends the battle tells only its end. Without a replay, this is a plain list.
 class Followers final : public combat::Observer {
  public:
   void add(std::unique_ptr<Follower> follower) { all_.push_back(std::move(follower)); }
@@ -50,6 +50,12 @@ class Followers final : public combat::Observer {
 
   // A replay of `words` words begins; `resumed` when they are an earlier session's journal.
   void replaying(bool resumed, std::size_t words);
+  // The replay's last word is being taken (told by the journal's recorder, which is told of
+  // each word before the followers are): it is part of where the battle stands, not heard.
+  void caughtUp() {
+    caughtUp_ = true;
+    lastReplayed_ = true;
+  }
   // The battle reads on past the replay's last word, whatever that word did: it stands where it
   // is, and followers are told so (restored) before anything else.
   void readingOn();
@@ -92,8 +98,8 @@ class Followers final : public combat::Observer {
   // still waiting, and the next word taken is the first one heard.
   const battle::BattleState* last_ = nullptr;
   std::size_t words_ = 0;
-  // Words of the replay taken so far.
-  std::size_t heard_ = 0;
+  // The word being taken is the replay's last.
+  bool lastReplayed_ = false;
 };
 
 }  // namespace atb::outputs

@@ -119,9 +119,10 @@ std::string_view stopCause(combat::Ending ending, const combat::Dialogue& dialog
 }
 
 // Everything that follows one battle, told in this order: the onlooker first (the table and
-// the session read it), the status line, the journal's recorder (which keeps the followers
-// quiet while a journal is replayed), then the followers (the page, the event stream). Any but
-// the followers may be missing.
+// the session read it), the status line, the journal's recorder, then the followers (the page,
+// the event stream). The recorder comes before the followers: it tells them when a replay has
+// caught up, and hushes them before the end of a battle stopped for :undo. Any of them may be
+// missing; followers with no follower are left out.
 void assemble(combat::Observers& all, combat::Observer* onlooker, combat::Observer* status,
               combat::Observer* recorder, Followers& followers) {
   for (combat::Observer* each : {onlooker, status, recorder}) {
@@ -232,8 +233,11 @@ class JournaledBattle final : public combat::Observer {
   std::size_t nextLine_ = 0;
   std::string refusal_;
   bool released_ = false;
-  // The round's dialogue, and how it seats the table once the replay is done.
+  // The round's dialogue, while a round is played.
   combat::Dialogue* dialogue_ = nullptr;
+  // Everything that follows the battle, told in the order assemble gives.
+  std::optional<outputs::StatusLine> status_;
+  combat::Observers all_;
 };
 
 void JournaledBattle::taken(std::string_view word) {
@@ -243,6 +247,7 @@ void JournaledBattle::taken(std::string_view word) {
       check(word);
     }
     if (taken_ == replayed_ && refusal_.empty()) {
+      followers_.caughtUp();
       dialogue_->flush();
       outBuffer_.setMode(ReplayOutput::Mode::hold);
       errBuffer_.setMode(ReplayOutput::Mode::hold);
@@ -348,6 +353,17 @@ int JournaledBattle::run() {
     if (!open() || !openFollowers(options_, followers_, err_)) {
       return combat::battleNotConcluded;
     }
+    // A status line follows the report it is about and comes before the question after it,
+    // held back with the round's other output while a replay is not done.
+    if (options_.status) {
+      status_.emplace(
+          [this](std::string_view line) {
+            dialogue_->flush();
+            console::writeDiagnostic(errors_, line);
+          },
+          options_.statusWidth);
+    }
+    assemble(all_, &onlooker_, status_ ? &*status_ : nullptr, this, followers_);
     while (true) {
       if (const std::optional<int> status = playRound()) {
         return *status;
@@ -391,7 +407,7 @@ std::optional<int> JournaledBattle::playRound() {
     release();
     followers_.readingOn();
     if (mayWait) {
-      followers_.waiting();
+      all_.waiting();
     }
     return synced;
   });
@@ -405,21 +421,11 @@ std::optional<int> JournaledBattle::playRound() {
   if (replayed_ == 0) {
     seat();
   }
-  // A status line follows the report it is about and comes before the question after it.
   onlooker_.restart();
-  std::optional<outputs::StatusLine> status;
-  if (options_.status) {
-    status.emplace(
-        [this, &dialogue](std::string_view line) {
-          dialogue.flush();
-          console::writeDiagnostic(errors_, line);
-        },
-        options_.statusWidth);
-  }
-  combat::Observers all;
-  assemble(all, &onlooker_, status ? &*status : nullptr, this, followers_);
-  dialogue.observe(all);
-  combat::Ending ending = combat::playBattle(dialogue, all);
+  dialogue.observe(all_);
+  combat::Ending ending = combat::playBattle(dialogue, all_);
+  // Nothing told after the battle needs the round's dialogue, which goes with the round.
+  dialogue_ = nullptr;
 
   if (checking_ && ending == combat::Ending::outOfMemory) {
     // The journal is not at fault, and stays as it was; nothing of the replay is due.
@@ -441,7 +447,7 @@ std::optional<int> JournaledBattle::playRound() {
       console::writeDiagnostic(err_, tookBack ? "took back " + console::quoteWord(dropped)
                                               : std::string("nothing to take back"));
       if (tookBack) {
-        followers_.undone(dropped);
+        all_.undone(dropped);
       }
       replayed_ = countLines(journal_.words());
       replaying_ = true;
@@ -461,9 +467,9 @@ std::optional<int> JournaledBattle::playRound() {
                                        " has concluded; to start another, name a new file: " +
                                        journalCommand("NEW-FILE", options_.repeated));
   }
-  followers_.stopped(ending, !journal_.problem().empty()
-                                 ? std::string_view("journal error")
-                                 : stopCause(ending, dialogue, table_.stop() == Table::Stop::quit));
+  all_.stopped(ending, !journal_.problem().empty()
+                           ? std::string_view("journal error")
+                           : stopCause(ending, dialogue, table_.stop() == Table::Stop::quit));
   const int exitStatus = dialogue.finish(
       ending, journal_.problem().empty() ? leaving(dialogue, ending) : journal_.problem());
   followers_.setDiagnoseAll(
@@ -496,54 +502,58 @@ std::string JournaledBattle::leaving(const combat::Dialogue& dialogue,
 
 int runSession(const SessionOptions& options, std::istream& in, std::ostream& out,
                std::ostream& err, console::Flushing flushing) {
-  if (!options.journal) {
-    Followers followers;
-    if (!openFollowers(options, followers, err)) {
-      return combat::battleNotConcluded;
-    }
-    // Followers deliver whenever the program is about to wait for more input.
-    const std::string none;
-    std::optional<ReplayInput> input;
-    std::optional<std::istream> inStream;
-    if (!followers.empty()) {
-      input.emplace(none, std::string(), *in.rdbuf(), [&followers](bool mayWait) {
-        if (mayWait) {
-          followers.waiting();
-        }
-        return true;
-      });
-      inStream.emplace(&*input);
-    }
-    combat::Dialogue dialogue(inStream ? *inStream : in, out, err, flushing);
-    if (!options.status && followers.empty()) {
-      return combat::runBattle(dialogue);
-    }
-    followers.setDiagnoseAll([&dialogue](std::string_view message) { dialogue.diagnose(message); });
-    // A status line in its place in a log of both streams, or following the dialogue.
-    std::optional<outputs::StatusLine> status;
-    if (options.status) {
-      status.emplace(
-          [&dialogue, inPlace = options.statusInPlace](std::string_view line) {
-            if (inPlace) {
-              dialogue.diagnose(line);
-            } else {
-              dialogue.note(line);
-            }
-          },
-          options.statusWidth);
-    }
-    combat::Observers all;
-    assemble(all, nullptr, status ? &*status : nullptr, nullptr, followers);
-    // With a status line alone, no word goes to an empty list of followers.
-    if (!followers.empty()) {
-      dialogue.observe(all);
-    }
-    const combat::Ending ending = combat::playBattle(dialogue, all);
-    followers.stopped(ending, stopCause(ending, dialogue, false));
-    return dialogue.finish(ending);
+  if (options.journal) {
+    JournaledBattle battle(options, in, out, err, flushing);
+    return battle.run();
   }
-  JournaledBattle battle(options, in, out, err, flushing);
-  return battle.run();
+  Followers followers;
+  if (!openFollowers(options, followers, err)) {
+    return combat::battleNotConcluded;
+  }
+  // Nothing follows the battle: the plain dialogue alone.
+  if (!options.status && followers.empty()) {
+    combat::Dialogue dialogue(in, out, err, flushing);
+    return combat::runBattle(dialogue);
+  }
+  // A status line in its place in a log of both streams, or following the dialogue.
+  combat::Dialogue* talking = nullptr;
+  std::optional<outputs::StatusLine> status;
+  if (options.status) {
+    status.emplace(
+        [&talking, inPlace = options.statusInPlace](std::string_view line) {
+          if (inPlace) {
+            talking->diagnose(line);
+          } else {
+            talking->note(line);
+          }
+        },
+        options.statusWidth);
+  }
+  combat::Observers all;
+  assemble(all, nullptr, status ? &*status : nullptr, nullptr, followers);
+  // Followers deliver whenever the program is about to wait for more input.
+  const std::string none;
+  std::optional<ReplayInput> input;
+  std::optional<std::istream> inStream;
+  if (!followers.empty()) {
+    input.emplace(none, std::string(), *in.rdbuf(), [&all](bool mayWait) {
+      if (mayWait) {
+        all.waiting();
+      }
+      return true;
+    });
+    inStream.emplace(&*input);
+  }
+  combat::Dialogue dialogue(inStream ? *inStream : in, out, err, flushing);
+  talking = &dialogue;
+  followers.setDiagnoseAll([&dialogue](std::string_view message) { dialogue.diagnose(message); });
+  // With a status line alone, no word goes to an empty list of followers.
+  if (!followers.empty()) {
+    dialogue.observe(all);
+  }
+  const combat::Ending ending = combat::playBattle(dialogue, all);
+  all.stopped(ending, stopCause(ending, dialogue, false));
+  return dialogue.finish(ending);
 }
 
 }  // namespace atb::session

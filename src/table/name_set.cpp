@@ -58,7 +58,6 @@ NameHashes::Key NameHashes::keyOf(std::string_view name) {
 void NameHashes::clear() {
   bits_.clear();
   slots_.clear();
-  occupied_ = 0;
   size_ = 0;
   filed_ = 0;
 }
@@ -115,7 +114,6 @@ void NameHashes::makeRoom() {
   }
   std::vector<std::uint64_t> old(std::max<std::size_t>(1024, roundedUp(size_ * 2)));
   old.swap(slots_);
-  occupied_ = 0;
   for (const std::uint64_t hash : old) {
     if (hash != 0) {
       place(hash);
@@ -131,7 +129,6 @@ void NameHashes::place(std::uint64_t hash) {
     }
     if (slots_[at] == 0) {
       slots_[at] = hash;
-      ++occupied_;
       return;
     }
   }

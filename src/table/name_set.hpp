@@ -66,7 +66,6 @@ class NameHashes {
   std::vector<std::uint64_t> bits_;
   // Open addressing, 0 for an empty slot.
   std::vector<std::uint64_t> slots_;
-  std::size_t occupied_ = 0;
   // Names inserted, and how many of the first of them are in slots_.
   std::size_t size_ = 0;
   std::size_t filed_ = 0;
