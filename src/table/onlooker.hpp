@@ -18,8 +18,9 @@ class Onlooker final : public combat::Observer {
   // exhausted memory: read it only while a question waits).
   [[nodiscard]] const battle::BattleState* state() const { return state_; }
   [[nodiscard]] combat::Question question() const { return question_; }
-  // The slot the waiting question is about, if any (at setup, the slot being entered).
-  [[nodiscard]] std::optional<std::size_t> about() const { return about_; }
+  // The slot the waiting question is about, if any (at setup, the slot being entered), as the
+  // battle keeps it: a change before it moves it with its unit. Only while a question waits.
+  [[nodiscard]] std::optional<std::size_t> about() const { return state_->questionAbout; }
   // Who holds an action, while the battle runs.
   [[nodiscard]] const battle::Holders& holders() const { return state_->holders; }
   // The turn the battle stood at when it last told anything: as it stands while a question
@@ -30,15 +31,13 @@ class Onlooker final : public combat::Observer {
   void restart() {
     state_ = nullptr;
     question_ = combat::Question::unitCount;
-    about_.reset();
     turn_ = 1;
   }
 
   void started(const battle::BattleState& state) override { state_ = &state; }
   void asking(const battle::BattleState& state, combat::Question question,
-              std::optional<std::size_t> slot) override {
+              std::optional<std::size_t> /*slot*/) override {
     question_ = question;
-    about_ = slot;
     turn_ = state.turnNumber;
   }
   void reported(const battle::BattleState& state, std::size_t /*x*/, bool /*turnEnded*/) override {
@@ -56,7 +55,6 @@ class Onlooker final : public combat::Observer {
  private:
   const battle::BattleState* state_ = nullptr;
   combat::Question question_ = combat::Question::unitCount;
-  std::optional<std::size_t> about_;
   std::int64_t turn_ = 1;
 };
 

@@ -664,6 +664,22 @@ std::string withQuestionAgain(const std::string& plainOut, const std::string& qu
   return out;
 }
 
+// The question's unit is where the battle keeps it: a unit that left before it moves it up a
+// slot, and :roster and :help name it there.
+TEST_F(SessionTest, TheRosterFollowsTheQuestionAfterAChange) {
+  const Transcript shown = run("3\nAa\n50\nBb\n60\nCc\n99\n:remove 0\n:roster\n:help\n:quit\n");
+  EXPECT_NE(shown.err.find("atb-tracker: turn 1, actions 0 of 2, 2 units; the question is about "
+                           "Cc (slot 1):\n"
+                           "atb-tracker:   slot 0: Bb, countdown 39\n"
+                           "atb-tracker:   slot 1: Cc, countdown 0  <- the question is about this "
+                           "unit\n"),
+            std::string::npos)
+      << shown.err;
+  EXPECT_NE(shown.err.find("this question wants Yes or No: whether Cc takes its action now"),
+            std::string::npos)
+      << shown.err;
+}
+
 // Names on the field are found however many units came before: of 3,000, those typed again
 // in slots far apart are refused with the slot they are in, and only the words taken are
 // journaled.
