@@ -49,7 +49,8 @@ class Observer {
   virtual void asking(const battle::BattleState& /*state*/, Question /*question*/,
                       std::optional<std::size_t> /*slot*/) {}
   // The dialogue took `word` for the question last asked: a name, an answer as kept, the sign
-  // and digits of a number, or a command that changed the battle as journaled (":remove 3").
+  // and digits of a number, or a command that changed the battle, as journaled (its unit as a
+  // slot number).
   virtual void taken(std::string_view /*word*/) {}
   // Every unit is entered and the first turn's header printed; no pass has begun.
   virtual void setUp(const battle::BattleState& /*state*/) {}
