@@ -41,34 +41,49 @@ struct QuestionTraits {
   constexpr std::string_view settingUp = "Setting up";
   switch (question) {
     case Question::unitCount:
-      return {"unitCount", settingUp, Answer::number, true, false, false};
+      return {
+          .wire = "unitCount", .plainWords = settingUp, .answer = Answer::number, .setup = true};
     case Question::unitName:
-      return {"unitName", settingUp, Answer::name, true, true, false};
+      return {.wire = "unitName",
+              .plainWords = settingUp,
+              .answer = Answer::name,
+              .setup = true,
+              .entersUnit = true};
     case Question::setupValue:
-      return {"setupValue", settingUp, Answer::number, true, true, false};
+      return {.wire = "setupValue",
+              .plainWords = settingUp,
+              .answer = Answer::number,
+              .setup = true,
+              .entersUnit = true};
     case Question::takingAction:
-      return {"takingAction", "Taking an action?", Answer::yesOrNo, false, false, true};
+      return {.wire = "takingAction",
+              .plainWords = "Taking an action?",
+              .answer = Answer::yesOrNo,
+              .aboutActiveUnit = true};
     case Question::savedActionUsed:
-      return {"savedActionUsed",
-              "Using the saved action this turn?",
-              Answer::yesOrNo,
-              false,
-              false,
-              true};
+      return {.wire = "savedActionUsed",
+              .plainWords = "Using the saved action this turn?",
+              .answer = Answer::yesOrNo,
+              .aboutActiveUnit = true};
     case Question::newestValue:
-      return {"newestValue",  "Newest ATB value, after the saved action?",
-              Answer::number, false,
-              false,          true};
+      return {.wire = "newestValue",
+              .plainWords = "Newest ATB value, after the saved action?",
+              .answer = Answer::number,
+              .aboutActiveUnit = true};
     case Question::battleOver:
-      return {"battleOver", "Is the battle over?", Answer::yesOrNo, false, false, false};
+      return {.wire = "battleOver", .plainWords = "Is the battle over?", .answer = Answer::yesOrNo};
     case Question::heldSlot:
-      return {"heldSlot", "Which unit was holding an action?", Answer::number, false, false, false};
+      return {.wire = "heldSlot",
+              .plainWords = "Which unit was holding an action?",
+              .answer = Answer::number};
     case Question::heldValue:
-      return {"heldValue", "Newest ATB value, for the action held?", Answer::number, false, false,
-              false};
+      return {.wire = "heldValue",
+              .plainWords = "Newest ATB value, for the action held?",
+              .answer = Answer::number};
     case Question::anotherHeld:
-      return {"anotherHeld", "Is another unit holding an action?", Answer::yesOrNo, false, false,
-              false};
+      return {.wire = "anotherHeld",
+              .plainWords = "Is another unit holding an action?",
+              .answer = Answer::yesOrNo};
   }
   return {};
 }

@@ -31,6 +31,11 @@ void ask(battle::BattleState& state, Observer& observer, Question question,
 Changes::Changes(Dialogue& dialogue, battle::BattleState& state, Observer& observer)
     : dialogue_(dialogue), state_(state), observer_(observer) {}
 
+void Changes::tell(const Change& change) {
+  // A change comes while a question waits: the pass stands where the question leaves it.
+  observer_.changed(state_, battle::standingPosition(state_), change);
+}
+
 Outcome Changes::refuse(const std::string& why) {
   dialogue_.diagnose(why);
   return {Command::refused, std::string()};
@@ -94,10 +99,8 @@ Outcome Changes::operator()(const std::string& word) {
   }
   const CommandId id = command->id;
   if (id == CommandId::end) {
-    observer_.changed(
-        state_, battle::standingPosition(state_),
-        Change{
-            .kind = Change::Kind::ended, .slot = 0, .name = {}, .formerName = {}, .countdown = 0});
+    tell(Change{
+        .kind = Change::Kind::ended, .slot = 0, .name = {}, .formerName = {}, .countdown = 0});
     return {Command::ended, word};
   }
   const bool remove = id == CommandId::remove;
@@ -156,12 +159,11 @@ Outcome Changes::operator()(const std::string& word) {
                      ") is now called " + console::escapeWord(arguments[1]) + ".");
   const std::string former(unit.nameOfUnit());
   unit.rename(arguments[1]);
-  observer_.changed(state_, battle::standingPosition(state_),
-                    Change{.kind = Change::Kind::renamed,
-                           .slot = *slot,
-                           .name = unit.nameOfUnit(),
-                           .formerName = former,
-                           .countdown = unit.unitATBVal()});
+  tell(Change{.kind = Change::Kind::renamed,
+              .slot = *slot,
+              .name = unit.nameOfUnit(),
+              .formerName = former,
+              .countdown = unit.unitATBVal()});
   return {Command::changed, taken + ' ' + arguments[1]};
 }
 
@@ -199,12 +201,8 @@ Outcome Changes::remove(std::size_t slot, std::string taken) {
   }
   // A held slot is asked for only while someone holds an action.
   withdrawn = withdrawn || (state_.question == Question::heldSlot && !state_.isThereAnActionSaved);
-  observer_.changed(state_, battle::standingPosition(state_),
-                    Change{.kind = Change::Kind::removed,
-                           .slot = slot,
-                           .name = name,
-                           .formerName = {},
-                           .countdown = 0});
+  tell(Change{
+      .kind = Change::Kind::removed, .slot = slot, .name = name, .formerName = {}, .countdown = 0});
   return {withdrawn ? Command::withdrawn : Command::changed, std::move(taken)};
 }
 
@@ -229,12 +227,11 @@ Outcome Changes::add(const std::string& name, std::int32_t value, std::string ta
   }
   dialogue_.diagnose(console::escapeWord(name) + " joined in " + slotText(slot) +
                      ", counting down from " + std::to_string(countdown) + ".");
-  observer_.changed(state_, battle::standingPosition(state_),
-                    Change{.kind = Change::Kind::added,
-                           .slot = slot,
-                           .name = name,
-                           .formerName = {},
-                           .countdown = countdown});
+  tell(Change{.kind = Change::Kind::added,
+              .slot = slot,
+              .name = name,
+              .formerName = {},
+              .countdown = countdown});
   return {Command::changed, std::move(taken)};
 }
 
@@ -243,12 +240,11 @@ Outcome Changes::set(std::size_t slot, std::int32_t countdown, std::string taken
   unit.setUnitATBVal(countdown);
   dialogue_.diagnose(console::escapeWord(unit.nameOfUnit()) + " (" + slotText(slot) +
                      ") counts down from " + std::to_string(countdown) + " now.");
-  observer_.changed(state_, battle::standingPosition(state_),
-                    Change{.kind = Change::Kind::set,
-                           .slot = slot,
-                           .name = unit.nameOfUnit(),
-                           .formerName = {},
-                           .countdown = countdown});
+  tell(Change{.kind = Change::Kind::set,
+              .slot = slot,
+              .name = unit.nameOfUnit(),
+              .formerName = {},
+              .countdown = countdown});
   // An active unit set above 0 is no longer due: its question is withdrawn.
   const bool withdrawn =
       state_.question == Question::takingAction && state_.questionAbout == slot && !unit.isDue();

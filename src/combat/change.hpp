@@ -41,6 +41,8 @@ class Changes {
   // A name no unit has, that is no command; says why not otherwise.
   [[nodiscard]] bool freeName(const std::string& name, std::size_t except);
   Dialogue::CommandOutcome refuse(const std::string& why);
+  // Tells the observer what changed.
+  void tell(const Change& change);
 
   Dialogue::CommandOutcome remove(std::size_t slot, std::string taken);
   Dialogue::CommandOutcome add(const std::string& name, std::int32_t value, std::string taken);

@@ -9,9 +9,9 @@
 #include "console/output.hpp"
 
 // The pieces a message is made of, each with the room it may write and how it writes itself:
-// literal text, whose length the compiler knows; a unit's name; other text; an integer in plain
-// decimal. A message's pieces are known where it is said, so it is formatted straight into the
-// output with no piece stored on the way.
+// literal text, whose length the compiler knows; a unit's name; other text; a byte; an
+// integer in plain decimal. A message's pieces are known where it is said, so it is formatted
+// straight into the output with no piece stored on the way.
 namespace atb::combat::message {
 
 template <std::size_t Size>
@@ -19,6 +19,7 @@ constexpr std::size_t roomFor(const char (&/*text*/)[Size]) {
   return Size - 1;
 }
 inline std::size_t roomFor(std::string_view text) { return text.size(); }
+constexpr std::size_t roomFor(char /*byte*/) { return 1; }
 // A short name is copied whole, as its fixed-size inline bytes.
 inline std::size_t roomFor(const battle::UnitName& name) {
   return std::max(name.view().size(), battle::UnitName::inlineSize);
@@ -36,6 +37,10 @@ char* put(char* at, const char (&text)[Size]) {
   return at + Size - 1;
 }
 inline char* put(char* at, std::string_view text) { return console::copyText(at, text); }
+inline char* put(char* at, char byte) {
+  *at = byte;
+  return at + 1;
+}
 inline char* put(char* at, const battle::UnitName& name) {
   const std::string_view text = name.view();
   if (name.isInline()) {

@@ -94,80 +94,47 @@ class Observers final : public Observer {
  public:
   void add(Observer& observer) { all_.push_back(&observer); }
 
-  void started(const battle::BattleState& state) override {
-    for (Observer* observer : all_) {
-      observer->started(state);
-    }
-  }
+  void started(const battle::BattleState& state) override { tellAll(&Observer::started, state); }
   void asking(const battle::BattleState& state, Question question,
               std::optional<std::size_t> slot) override {
-    for (Observer* observer : all_) {
-      observer->asking(state, question, slot);
-    }
+    tellAll(&Observer::asking, state, question, slot);
   }
-  void taken(std::string_view word) override {
-    for (Observer* observer : all_) {
-      observer->taken(word);
-    }
-  }
-  void setUp(const battle::BattleState& state) override {
-    for (Observer* observer : all_) {
-      observer->setUp(state);
-    }
-  }
+  void taken(std::string_view word) override { tellAll(&Observer::taken, word); }
+  void setUp(const battle::BattleState& state) override { tellAll(&Observer::setUp, state); }
   void reported(const battle::BattleState& state, std::size_t x, bool turnEnded) override {
-    for (Observer* observer : all_) {
-      observer->reported(state, x, turnEnded);
-    }
+    tellAll(&Observer::reported, state, x, turnEnded);
   }
   void actionKept(const battle::BattleState& state, std::size_t x) override {
-    for (Observer* observer : all_) {
-      observer->actionKept(state, x);
-    }
+    tellAll(&Observer::actionKept, state, x);
   }
   void holderNamed(const battle::BattleState& state, std::size_t x) override {
-    for (Observer* observer : all_) {
-      observer->holderNamed(state, x);
-    }
+    tellAll(&Observer::holderNamed, state, x);
   }
   void changed(const battle::BattleState& state, std::size_t x, const Change& change) override {
-    for (Observer* observer : all_) {
-      observer->changed(state, x, change);
-    }
+    tellAll(&Observer::changed, state, x, change);
   }
-  void ended(const battle::BattleState& state) override {
-    for (Observer* observer : all_) {
-      observer->ended(state);
-    }
-  }
+  void ended(const battle::BattleState& state) override { tellAll(&Observer::ended, state); }
   void replayedChange(const battle::BattleState& state, const Change& change) override {
-    for (Observer* observer : all_) {
-      observer->replayedChange(state, change);
-    }
+    tellAll(&Observer::replayedChange, state, change);
   }
-  void undone(std::string_view word) override {
-    for (Observer* observer : all_) {
-      observer->undone(word);
-    }
-  }
+  void undone(std::string_view word) override { tellAll(&Observer::undone, word); }
   void restored(const battle::BattleState& state, std::size_t x, bool resumed,
                 std::size_t words) override {
-    for (Observer* observer : all_) {
-      observer->restored(state, x, resumed, words);
-    }
+    tellAll(&Observer::restored, state, x, resumed, words);
   }
-  void waiting() override {
-    for (Observer* observer : all_) {
-      observer->waiting();
-    }
-  }
+  void waiting() override { tellAll(&Observer::waiting); }
   void stopped(Ending ending, std::string_view why) override {
-    for (Observer* observer : all_) {
-      observer->stopped(ending, why);
-    }
+    tellAll(&Observer::stopped, ending, why);
   }
 
  private:
+  template <typename Member, typename... Arguments>
+  void tellAll(Member member, const Arguments&... arguments) {
+    for (Observer* observer : all_) {
+      (observer->*member)(arguments...);
+    }
+  }
+
   std::vector<Observer*> all_;
 };
 

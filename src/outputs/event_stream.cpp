@@ -13,6 +13,7 @@
 
 #include "battle/due_order.hpp"
 #include "combat/dialogue.hpp"
+#include "combat/message.hpp"
 #include "console/descriptor.hpp"
 #include "console/escape.hpp"
 #include "console/output.hpp"
@@ -68,15 +69,16 @@ class Pending {
     add(text);
     return *this;
   }
-  // The pieces back to back (text, characters, integers), after one check that they fit.
+  // The pieces back to back (as a message takes them: literals, text, bytes, integers), after
+  // one check that they fit.
   template <typename... Pieces>
   void add(const Pieces&... pieces) {
-    const std::size_t most = (roomOf(pieces) + ...);
+    const std::size_t most = (combat::message::roomFor(pieces) + ...);
     if (capacity_ - size_ < most) [[unlikely]] {
       grow(most + lineRoom);
     }
     char* at = data_.get() + size_;
-    ((at = put(at, pieces)), ...);
+    ((at = combat::message::put(at, pieces)), ...);
     size_ = static_cast<std::size_t>(at - data_.get());
   }
 
@@ -91,25 +93,6 @@ class Pending {
   }
 
  private:
-  static std::size_t roomOf(std::string_view text) { return text.size(); }
-  static std::size_t roomOf(char /*c*/) { return 1; }
-  template <console::PrintableInteger Integer>
-  static std::size_t roomOf(Integer /*value*/) {
-    return console::numberRoom;
-  }
-  static char* put(char* at, std::string_view text) {
-    std::memcpy(at, text.data(), text.size());
-    return at + text.size();
-  }
-  static char* put(char* at, char c) {
-    *at = c;
-    return at + 1;
-  }
-  template <console::PrintableInteger Integer>
-  static char* put(char* at, Integer value) {
-    return console::putNumber(at, value);
-  }
-
   // Out of line: the pieces' checks stay a compare each.
   [[gnu::noinline]] void grow(std::size_t most) {
     const std::size_t capacity = std::max(capacity_ * 2, size_ + most);
@@ -162,11 +145,10 @@ class EventStream final : public Follower {
       buffer_ += '[';
       for (std::size_t j = 0; j < state.roster.size(); ++j) {
         const battle::Unit& unit = state.roster[j];
-        buffer_.add(std::string_view(j == 0 ? "{\"slot\":" : ",{\"slot\":"), j,
-                    std::string_view(",\"name\":"));
+        buffer_.add(std::string_view(j == 0 ? "{\"slot\":" : ",{\"slot\":"), j, ",\"name\":");
         // Every unit once: caching would only hold a large roster's names twice.
         string(unit.nameOfUnit());
-        buffer_.add(std::string_view(",\"countdown\":"), unit.unitATBVal(), '}');
+        buffer_.add(",\"countdown\":", unit.unitATBVal(), '}');
         // A large roster's line goes out in pieces, so that memory stays bounded.
         if (buffer_.size() >= deliverAt) {
           deliver();
@@ -341,23 +323,19 @@ class EventStream final : public Follower {
     diagnose("events " + console::quoteWord(path_) + ": " + why);
   }
 
-  void begin(std::string_view type) {
-    buffer_.add(std::string_view("{\"seq\":"), ++seq_, std::string_view(",\"type\":\""), type, '"');
-  }
-  void key(std::string_view name) {
-    buffer_.add(std::string_view(",\""), name, std::string_view("\":"));
-  }
+  void begin(std::string_view type) { buffer_.add("{\"seq\":", ++seq_, ",\"type\":\"", type, '"'); }
+  void key(std::string_view name) { buffer_.add(",\"", name, "\":"); }
   // A key and its value, a number.
   template <console::PrintableInteger Integer>
   void field(std::string_view name, Integer value) {
-    buffer_.add(std::string_view(",\""), name, std::string_view("\":"), value);
+    buffer_.add(",\"", name, "\":", value);
   }
   // A key and its value, a word of the format's own: plain ASCII, nothing to escape.
   void wordField(std::string_view name, std::string_view word) {
-    buffer_.add(std::string_view(",\""), name, std::string_view("\":\""), word, '"');
+    buffer_.add(",\"", name, "\":\"", word, '"');
   }
   void end() {
-    buffer_ += std::string_view("}\n");
+    buffer_ += "}\n";
     if (buffer_.size() >= deliverAt) {
       deliver();
     }
@@ -374,12 +352,12 @@ class EventStream final : public Follower {
     }
     return names_[s];
   }
-  void name(const battle::Unit& unit) { buffer_ += std::string_view(nameOf(unit)); }
+  void name(const battle::Unit& unit) { buffer_ += nameOf(unit); }
   // Any text, as a JSON string.
   void string(std::string_view text) {
     scratch_.clear();
     console::appendJsonString(scratch_, text);
-    buffer_ += std::string_view(scratch_);
+    buffer_ += scratch_;
   }
 
   void forget(const battle::Unit& unit) {
@@ -403,11 +381,10 @@ class EventStream final : public Follower {
 
   // A unit in a list, after a comma unless it is the first.
   void unitAt(const BattleState& state, std::size_t slot, bool countdown, bool first) {
-    buffer_.add(std::string_view(first ? "{\"slot\":" : ",{\"slot\":"), slot,
-                std::string_view(",\"name\":"));
+    buffer_.add(std::string_view(first ? "{\"slot\":" : ",{\"slot\":"), slot, ",\"name\":");
     name(state.roster[slot]);
     if (countdown) {
-      buffer_.add(std::string_view(",\"countdown\":"), state.roster[slot].unitATBVal(), '}');
+      buffer_.add(",\"countdown\":", state.roster[slot].unitATBVal(), '}');
     } else {
       buffer_ += '}';
     }
@@ -440,7 +417,7 @@ class EventStream final : public Follower {
     for (std::size_t i = 0; i < found; ++i) {
       unitAt(state, soonest[i], true, i == 0);
     }
-    buffer_.add(std::string_view("],\"holders\":["));
+    buffer_.add("],\"holders\":[");
     std::size_t holders = 0;
     if (!state.holders.empty()) {
       const std::vector<std::size_t> slots = state.holders.slotsIn(state.roster);

@@ -17,8 +17,9 @@ namespace atb::outputs {
 
 // An output that shows the battle to someone other than the person typing: a page on a second
 // screen, an event stream for other programs. It is an observer (combat::Observer) that
-// delivers only when the program is about to wait for input (waiting) or stops (stopped), so a
-// piped battle costs a write per block of input, not per report. It says what goes wrong with
+// delivers when the program is about to wait for input (waiting) or stops (stopped), and
+// otherwise only to bound its memory, so a piped battle costs a write per block of input, not
+// per report. It says what goes wrong with
 // its own file through diagnose, and never stops the battle.
 class Follower : public combat::Observer {
  public:

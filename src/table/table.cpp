@@ -134,27 +134,28 @@ Verdict Table::wholeNumber(const std::string& word) const {
 }
 
 Verdict Table::command(const std::string& word) {
-  // The battle's own commands went to the battle before the table saw the word.
-  const combat::CommandInfo* const known = combat::findCommand(word);
-  switch (known != nullptr ? known->id : combat::CommandId::remove) {
-    case combat::CommandId::undo:
-      stop_ = Stop::undo;
-      return Verdict::stop;
-    case combat::CommandId::quit:
-      stop_ = Stop::quit;
-      return Verdict::stop;
-    case combat::CommandId::roster:
-      showRoster();
-      return Verdict::passOver;
-    case combat::CommandId::help:
-      showHelp();
-      return Verdict::passOver;
-    case combat::CommandId::remove:
-    case combat::CommandId::add:
-    case combat::CommandId::set:
-    case combat::CommandId::rename:
-    case combat::CommandId::end:
-      break;
+  if (const combat::CommandInfo* const known = combat::findCommand(word)) {
+    switch (known->id) {
+      case combat::CommandId::undo:
+        stop_ = Stop::undo;
+        return Verdict::stop;
+      case combat::CommandId::quit:
+        stop_ = Stop::quit;
+        return Verdict::stop;
+      case combat::CommandId::roster:
+        showRoster();
+        return Verdict::passOver;
+      case combat::CommandId::help:
+        showHelp();
+        return Verdict::passOver;
+      // The battle's own commands reach the battle before the table sees a word.
+      case combat::CommandId::remove:
+      case combat::CommandId::add:
+      case combat::CommandId::set:
+      case combat::CommandId::rename:
+      case combat::CommandId::end:
+        break;
+    }
   }
   say("unknown command " + console::quoteWord(word) + "; " + combat::commandsInProse());
   return Verdict::passOver;
