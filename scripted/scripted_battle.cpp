@@ -204,7 +204,10 @@ std::string scriptBattle(const BattlePlan& plan) {
   std::ostream err(nullptr);
   combat::Dialogue dialogue(in, out, err);
   combat::Changes changes(dialogue, state, asked);
-  dialogue.setCommandHook([&changes](const std::string& word) { return changes(word); });
+  dialogue.setCommandHook(
+      [&changes](const combat::CommandInfo& command, const std::vector<std::string>& arguments) {
+        return changes(command, arguments);
+      });
   if (combat::runSetup(dialogue, state, asked)) {
     static_cast<void>(combat::runCombatLoop(dialogue, state, asked));
   }

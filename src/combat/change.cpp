@@ -92,12 +92,12 @@ bool Changes::freeName(const std::string& name, std::size_t except) {
   return true;
 }
 
-Outcome Changes::operator()(const std::string& word) {
-  const CommandInfo* const command = findCommand(word);
-  if (command == nullptr || command->where != Where::everyMode) {
+Outcome Changes::operator()(const CommandInfo& command, const std::vector<std::string>& arguments) {
+  if (command.where != Where::everyMode) {
     return {Command::unknown, std::string()};
   }
-  const CommandId id = command->id;
+  const std::string word(command.name);
+  const CommandId id = command.id;
   if (id == CommandId::end) {
     tell(Change{
         .kind = Change::Kind::ended, .slot = 0, .name = {}, .formerName = {}, .countdown = 0});
@@ -106,16 +106,6 @@ Outcome Changes::operator()(const std::string& word) {
   const bool remove = id == CommandId::remove;
   const bool add = id == CommandId::add;
   const bool set = id == CommandId::set;
-  // Every argument is read before anything is judged, so a refused command leaves nothing of
-  // itself to be read as an answer.
-  std::vector<std::string> arguments;
-  while (arguments.size() < command->argumentCount) {
-    std::optional<std::string> argument = dialogue_.readArgument();
-    if (!argument) {
-      return {Command::refused, std::string()};
-    }
-    arguments.push_back(std::move(*argument));
-  }
   if (battle::inSetup(state_.question)) {
     return refuse(word + " changes a battle once combat has begun; finish entering the units.");
   }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "battle/state.hpp"
 #include "combat/dialogue.hpp"
@@ -33,7 +34,8 @@ class Changes {
   Changes(Dialogue& dialogue, battle::BattleState& state, Observer& observer);
 
   // The dialogue's command hook.
-  [[nodiscard]] Dialogue::CommandOutcome operator()(const std::string& word);
+  [[nodiscard]] Dialogue::CommandOutcome operator()(const CommandInfo& command,
+                                                    const std::vector<std::string>& arguments);
 
  private:
   // A unit named by a slot number or a name only one unit has; says why not otherwise.

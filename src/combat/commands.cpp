@@ -4,9 +4,7 @@
 
 namespace atb::combat {
 
-namespace {
-
-std::string withArguments(const CommandInfo& command) {
+std::string commandUsage(const CommandInfo& command) {
   std::string text(command.name);
   if (!command.arguments.empty()) {
     text += ' ';
@@ -14,8 +12,6 @@ std::string withArguments(const CommandInfo& command) {
   }
   return text;
 }
-
-}  // namespace
 
 std::string changeCommandsInProse() {
   std::string prose;
@@ -28,7 +24,7 @@ std::string changeCommandsInProse() {
       continue;
     }
     --left;
-    prose += withArguments(command);
+    prose += commandUsage(command);
     prose += left > 1 ? ", " : left == 1 ? " and " : "";
   }
   return prose;
@@ -55,7 +51,7 @@ std::string commandsHelp(Where where, std::size_t indent, std::size_t width) {
     if (command.where != where) {
       continue;
     }
-    std::string named = withArguments(command);
+    std::string named = commandUsage(command);
     named.resize(std::max(named.size() + 1, width), ' ');
     lines += std::string(indent, ' ') + named;
     lines += command.helpLine;

@@ -72,6 +72,8 @@ inline constexpr std::array<CommandInfo, 9> commands{{
   return commands.front();
 }
 
+// The command with its arguments' names, as typed: ":set UNIT COUNTDOWN".
+[[nodiscard]] std::string commandUsage(const CommandInfo& command);
 // The commands that change a battle, with their arguments, as a list in a sentence:
 // ":remove UNIT, :add NAME VALUE, ... and :end".
 [[nodiscard]] std::string changeCommandsInProse();

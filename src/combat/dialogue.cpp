@@ -45,6 +45,7 @@ void Dialogue::refuse(std::string_view message) {
 
 std::optional<std::string> Dialogue::takeWord(std::size_t keep) {
   withdrawn_ = false;
+  RestOfLine rest;
   while (startRead()) {
     std::string word;
     input_.takeWordInto(word, keep);
@@ -56,8 +57,12 @@ std::optional<std::string> Dialogue::takeWord(std::size_t keep) {
       if (after == AfterCommand::yieldNothing) {
         return std::nullopt;
       }
+      rest = RestOfLine{};
+    } else if (filter_) {
+      rest.words.clear();
+      rest.count = takeRestOfLine(rest.words, 0);
     }
-    const Verdict verdict = filter_ ? filter_(word) : Verdict::take;
+    const Verdict verdict = filter_ ? filter_(word, rest) : Verdict::take;
     if (verdict == Verdict::take) {
       return word;
     }
@@ -72,22 +77,115 @@ std::optional<std::string> Dialogue::takeWord(std::size_t keep) {
   return std::nullopt;
 }
 
+std::size_t Dialogue::takeRestOfLine(std::vector<std::string>& words, std::size_t whole) {
+  // Enough of the words past those wanted to show what was typed; the rest is only counted.
+  constexpr std::size_t quoted = 4;
+  std::size_t count = 0;
+  while (input_.moreOnLine()) {
+    std::string word;
+    if (count < whole) {
+      input_.takeWordInto(word);
+    } else {
+      input_.takeWordInto(word, count < whole + quoted ? console::keptForQuoting : 0);
+    }
+    if (count < whole + quoted) {
+      words.push_back(std::move(word));
+    }
+    ++count;
+  }
+  return count;
+}
+
+namespace {
+
+// "":rename 0" wants NAME too: type :rename UNIT NAME, all on one line; nothing was changed."
+std::string wrongArgumentCount(const CommandInfo& info, const std::vector<std::string>& words,
+                               std::size_t given) {
+  std::string typed(info.name);
+  for (const std::string& word : words) {
+    typed += ' ' + word;
+  }
+  std::vector<std::string_view> wanted;
+  for (std::string_view rest = info.arguments; !rest.empty();) {
+    const std::size_t blank = std::min(rest.find(' '), rest.size());
+    wanted.push_back(rest.substr(0, blank));
+    rest.remove_prefix(std::min(blank + 1, rest.size()));
+  }
+  std::string why;
+  if (given < info.argumentCount) {
+    why = " wants ";
+    for (std::size_t i = given; i < wanted.size(); ++i) {
+      why += std::string(i > given ? " and " : "") + std::string(wanted[i]);
+    }
+    why += " too";
+  } else {
+    const std::size_t extra = given - info.argumentCount;
+    why = " has " + std::to_string(extra) + (extra == 1 ? " word" : " words") + " too many";
+  }
+  std::string message = console::quoteWord(typed) + why + ": type " + commandUsage(info) +
+                        ", all on one line; nothing was changed.";
+  // Words too many where a name is wanted were most likely one name of several words.
+  const auto named = std::find(wanted.begin(), wanted.end(), std::string_view("NAME"));
+  if (given > info.argumentCount && named != wanted.end()) {
+    const auto first = static_cast<std::size_t>(named - wanted.begin());
+    const std::size_t last = std::min(first + given - info.argumentCount, words.size() - 1);
+    std::string joined = words[first];
+    for (std::size_t i = first + 1; i <= last; ++i) {
+      joined += '-' + words[i];
+    }
+    message += " A name is one word, such as " + console::escapeWord(joined) + ".";
+  }
+  return message;
+}
+
+}  // namespace
+
+Dialogue::AfterCommand Dialogue::commandRefused() {
+  if (filter_) {
+    if (refused_) {
+      refused_();
+    }
+    return AfterCommand::nextWord;
+  }
+  if (stopAtRefusedCommand_) {
+    stoppedAtCommand_ = true;
+    stopped_ = true;
+    return AfterCommand::yieldNothing;
+  }
+  return AfterCommand::nextWord;
+}
+
 Dialogue::AfterCommand Dialogue::command(const std::string& word) {
-  CommandOutcome outcome =
-      commandHook_ ? commandHook_(word) : CommandOutcome{Command::unknown, std::string()};
+  const CommandInfo* const info = findCommand(word);
+  std::vector<std::string> arguments;
+  std::size_t given = 0;
+  if (filter_) {
+    // At the table a line is the unit of a slip: the command's words are its line's, all of them.
+    given = takeRestOfLine(arguments, info != nullptr ? info->argumentCount : 0);
+  } else if (info != nullptr) {
+    // Elsewhere input is words, lines aside, as for every answer.
+    while (arguments.size() < info->argumentCount && startRead()) {
+      input_.takeWordInto(arguments.emplace_back());
+    }
+    given = arguments.size();
+  }
+  if (info != nullptr && given != info->argumentCount) {
+    diagnose(wrongArgumentCount(*info, arguments, given));
+    return commandRefused();
+  }
+  CommandOutcome outcome = info != nullptr && commandHook_
+                               ? commandHook_(*info, arguments)
+                               : CommandOutcome{Command::unknown, std::string()};
   switch (outcome.what) {
     case Command::unknown:
       if (filter_) {
         return AfterCommand::handOn;
       }
-      refuse(console::quoteWord(word) + " is no command here; the commands that change a battle " +
-             "are " + changeCommandsInProse() + ".");
-      return AfterCommand::nextWord;
+      diagnose(console::quoteWord(word) + " is no command here; the commands that change a " +
+               "battle are " + changeCommandsInProse() + ".");
+      return commandRefused();
     case Command::refused:
-      if (refused_) {
-        refused_();
-      }
-      return AfterCommand::nextWord;
+      return commandRefused();
     case Command::changed:
       accept(outcome.taken);
       if (refused_) {
@@ -105,15 +203,6 @@ Dialogue::AfterCommand Dialogue::command(const std::string& word) {
       return AfterCommand::yieldNothing;
   }
   return AfterCommand::nextWord;
-}
-
-std::optional<std::string> Dialogue::readArgument() {
-  if (!startRead()) {
-    return std::nullopt;
-  }
-  std::string word;
-  input_.takeWordInto(word);
-  return word;
 }
 
 std::optional<std::string> Dialogue::readWord() {
@@ -216,6 +305,10 @@ int Dialogue::finish(Ending ending, std::string_view cause) {
   } else if (ending == Ending::outOfMemory || output_.failed()) {
     // Output held back in memory fails for want of it: no write error.
     diagnose("memory exhausted");
+    status = battleNotConcluded;
+  } else if (ending == Ending::stopped && stoppedAtCommand_) {
+    diagnose("stopped at the refused command: without a journal, a battle stops at its first "
+             "slip.");
     status = battleNotConcluded;
   } else if (ending == Ending::stopped && !cause.empty()) {
     diagnose(cause);

@@ -7,7 +7,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "combat/commands.hpp"
 #include "combat/ending.hpp"
 #include "combat/message.hpp"
 #include "combat/observer.hpp"
@@ -96,27 +98,39 @@ class Dialogue {
   // (it is not taken, and the read goes on with the next word), or stop (this read and every
   // later one yield nothing, as at the end of the input).
   enum class Verdict { take, passOver, stop };
+  // The words typed after a word on its line: the first few, each cut to what a complaint
+  // quotes, and how many there were.
+  struct RestOfLine {
+    std::vector<std::string> words;
+    std::size_t count = 0;
+  };
   // The filter knows which question is asked (the observer is told it) and so what the word must
-  // be. A word it takes where a number is wanted must be that number, whole.
-  using Filter = std::function<Verdict(std::string& word)>;
+  // be. A word it takes where a number is wanted must be that number, whole. It sees what else
+  // was typed on the word's line (and taken with it), so that a line is taken or refused whole.
+  using Filter = std::function<Verdict(std::string& word, const RestOfLine& rest)>;
   // With a filter, every read takes a whole word and shows it to the filter first. `refused`
   // runs after each word that was passed over or refused, so that the question can be shown
   // again. Without one (the default), every word is taken as it comes.
   void setFilter(Filter filter, std::function<void()> refused);
 
-  // A word that begins with ":" is a command in every mode, never an answer or a name. The
-  // battle's own commands (those that change it) go to the command hook first: it reads what
-  // else it needs with readArgument() and says what it did, with the command as taken, to be
+  // A word that begins with ":" is a command in every mode, never an answer or a name. Its
+  // arguments are the words after it on its own line, as many as the command takes: with
+  // fewer or more, the whole line is refused. The battle's own commands (those that change it)
+  // go to the command hook first, which says what it did, with the command as taken, to be
   // journaled as one line. Any other command goes to the filter, or is refused without one.
   enum class Command { unknown, refused, changed, withdrawn, ended };
   struct CommandOutcome {
     Command what = Command::unknown;
     std::string taken;
   };
-  using CommandHook = std::function<CommandOutcome(const std::string& word)>;
+  using CommandHook = std::function<CommandOutcome(const CommandInfo& command,
+                                                   const std::vector<std::string>& arguments)>;
   void setCommandHook(CommandHook hook) { commandHook_ = std::move(hook); }
-  // The next word as typed, for a command's argument: no filter and no command sees it.
-  [[nodiscard]] std::optional<std::string> readArgument();
+  // Without a filter, a refused command stops the battle (a script stops at its first slip)
+  // unless this is turned off, as for a journal's words, which are checked otherwise.
+  void setStopAtRefusedCommand(bool stop) { stopAtRefusedCommand_ = stop; }
+  // The battle stopped because a command was refused.
+  [[nodiscard]] bool stoppedAtCommand() const { return stoppedAtCommand_; }
   // The last read yielded nothing because a change withdrew the question (its unit left, or is
   // no longer due), or because the battle was ended now. Both hold until the next read.
   [[nodiscard]] bool withdrawn() const { return withdrawn_; }
@@ -166,6 +180,11 @@ class Dialogue {
   [[nodiscard]] std::optional<std::string> takeWord(std::size_t keep);
   // A word is not taken: says why, and lets the question be shown again.
   void refuse(std::string_view message);
+  // Takes the rest of the line: its first `whole` words as they are, a few more cut for
+  // quoting; returns how many words there were.
+  std::size_t takeRestOfLine(std::vector<std::string>& words, std::size_t whole);
+  // A command was refused (and said why): the read goes on, or the battle stops.
+  [[nodiscard]] AfterCommand commandRefused();
 
   console::Output output_;
   console::Input input_;
@@ -176,6 +195,8 @@ class Dialogue {
   bool stopped_ = false;
   bool withdrawn_ = false;
   bool ended_ = false;
+  bool stopAtRefusedCommand_ = true;
+  bool stoppedAtCommand_ = false;
   std::uint64_t messageStart_ = 0;
   Observer* observer_ = nullptr;
 };

@@ -13,7 +13,10 @@ Ending playBattle(Dialogue& dialogue, Observer& observer) {
   try {
     battle::BattleState state;
     Changes changes(dialogue, state, observer);
-    dialogue.setCommandHook([&changes](const std::string& word) { return changes(word); });
+    dialogue.setCommandHook(
+        [&changes](const CommandInfo& command, const std::vector<std::string>& arguments) {
+          return changes(command, arguments);
+        });
     observer.started(state);
     Ending ending = Ending::stopped;
     const bool played =

@@ -53,6 +53,18 @@ class Input {
     }
   }
 
+  // Skips blanks up to the end of the line; true when another word follows on it, before a
+  // line feed or the end of the input. The line feed itself stays unread.
+  [[nodiscard]] bool moreOnLine() {
+    for (int next = peek(); next >= 0 && next != '\n'; next = peek()) {
+      if (!isWhiteSpace(static_cast<unsigned char>(next))) {
+        return true;
+      }
+      advance();
+    }
+    return false;
+  }
+
   [[nodiscard]] bool nextIsDigit() {
     const int next = peek();
     return next >= 0 && isDigit(static_cast<char>(next));

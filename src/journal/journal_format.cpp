@@ -276,6 +276,8 @@ JournalCheck checkJournal(JournalFile& file) {
   Discard discard;
   std::ostream out(&discard);
   combat::Dialogue dialogue(in, out, out, console::Flushing::beforeWaiting);
+  // A line the battle refuses is this check's to report, as a line that does not fit.
+  dialogue.setStopAtRefusedCommand(false);
   // Every word the battle takes is checked against the journal's line it came from.
   class Checker final : public combat::Observer {
    public:

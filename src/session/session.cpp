@@ -115,6 +115,9 @@ std::string_view stopCause(combat::Ending ending, const combat::Dialogue& dialog
   if (quit) {
     return "quit";
   }
+  if (dialogue.stoppedAtCommand()) {
+    return "refused command";
+  }
   return dialogue.readError() != 0 ? "read error" : "input ended";
 }
 
@@ -414,6 +417,8 @@ std::optional<int> JournaledBattle::playRound() {
   carried_.clear();
   std::istream inStream(&input);
   combat::Dialogue dialogue(inStream, out_, errors_, flushing_);
+  // At the table a refused command is said and typed again; the journal's own were checked.
+  dialogue.setStopAtRefusedCommand(false);
   dialogue_ = &dialogue;
   followers_.setDiagnoseAll([&dialogue](std::string_view message) { dialogue.diagnose(message); });
   // The journal's words are replayed as they stand; what the person types goes by the table's

@@ -42,12 +42,16 @@ void Table::seat(combat::Dialogue& dialogue, std::function<void()> refused) {
   // Each round plays a battle of its own.
   entered_.clear();
   entering_ = false;
-  dialogue.setFilter([this](std::string& word) { return filter(word); }, std::move(refused));
+  dialogue.setFilter(
+      [this](std::string& word, const combat::Dialogue::RestOfLine& rest) {
+        return filter(word, rest);
+      },
+      std::move(refused));
 }
 
 void Table::say(std::string_view line) const { dialogue_->diagnose(line); }
 
-Verdict Table::filter(std::string& word) {
+Verdict Table::filter(std::string& word, const combat::Dialogue::RestOfLine& rest) {
   const battle::QuestionTraits asked = battle::traitsOf(onlooker_.question());
   // The names entered are needed no longer than setup.
   if (entering_ && !asked.entersUnit) {
@@ -56,6 +60,9 @@ Verdict Table::filter(std::string& word) {
   }
   if (word.starts_with(':')) {
     return command(word);
+  }
+  if (rest.count > 0) {
+    return severalWords(word, rest);
   }
   switch (asked.answer) {
     case battle::Answer::yesOrNo: {
@@ -81,6 +88,24 @@ Verdict Table::filter(std::string& word) {
       return freshName(word);
   }
   return Verdict::take;
+}
+
+Verdict Table::severalWords(const std::string& word,
+                            const combat::Dialogue::RestOfLine& rest) const {
+  // A line is one answer: of several words, none is taken, so none lands on a later question.
+  std::string typed = word;
+  std::string joined = word;
+  for (const std::string& more : rest.words) {
+    typed += ' ' + more;
+    joined += '-' + more;
+  }
+  std::string why = console::quoteWord(typed) + " is " + std::to_string(rest.count + 1) +
+                    " words; each answer goes on a line of its own";
+  if (battle::traitsOf(onlooker_.question()).answer == battle::Answer::name) {
+    why += ", and a name is one word, such as " + console::escapeWord(joined);
+  }
+  say(why + ".");
+  return Verdict::passOver;
 }
 
 Verdict Table::freshName(const std::string& word) {

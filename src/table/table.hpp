@@ -40,7 +40,8 @@ class Table {
  private:
   using Verdict = combat::Dialogue::Verdict;
 
-  Verdict filter(std::string& word);
+  Verdict filter(std::string& word, const combat::Dialogue::RestOfLine& rest);
+  Verdict severalWords(const std::string& word, const combat::Dialogue::RestOfLine& rest) const;
   Verdict command(const std::string& word);
   void showRoster() const;
   void showHelp() const;

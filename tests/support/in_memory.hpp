@@ -41,6 +41,24 @@ inline Transcript runSessionInMemory(const session::SessionOptions& options, std
   return {out.str(), err.str(), status};
 }
 
+// Words as typed at the table: each answer on a line of its own, a command with its arguments
+// on its line.
+inline std::string typedAtTheTable(std::string_view text) {
+  std::istringstream words{std::string(text)};
+  std::string lines;
+  std::size_t arguments = 0;
+  for (std::string word; words >> word;) {
+    if (arguments > 0) {
+      lines.back() = ' ';
+      --arguments;
+    } else if (const combat::CommandInfo* command = combat::findCommand(word)) {
+      arguments = command->argumentCount;
+    }
+    lines += word + '\n';
+  }
+  return lines;
+}
+
 // Counts flushes, to check when text is pushed out.
 class FlushCounter : public std::stringbuf {
  public:

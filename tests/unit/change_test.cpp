@@ -115,10 +115,19 @@ std::string prefixed(const char* lines) {
   return std::regex_replace(std::string(lines), std::regex("([^\\n]*\\n)"), "atb-tracker: $1");
 }
 
+// The flow as a forgiving reader sees it: a refused command is said and the battle goes on (a
+// script without a journal stops there instead; see below).
+Transcript forgiving(const std::string& typed) {
+  return runInMemory(typed, [](atb::combat::Dialogue& dialogue) {
+    dialogue.setStopAtRefusedCommand(false);
+    return atb::combat::runBattle(dialogue);
+  });
+}
+
 TEST(ChangeTest, TheRulesOfEachChange) {
   for (const ChangeCase& c : changeRules) {
     SCOPED_TRACE(c.what);
-    const Transcript plain = runInMemory(c.typed);
+    const Transcript plain = forgiving(c.typed);
     EXPECT_EQ(course(plain.out), c.course);
     EXPECT_EQ(withoutInputEnded(plain.err), prefixed(c.err));
   }
@@ -178,9 +187,9 @@ TEST_F(JournaledChangeTest, UndoAndResumeGiveTheSameBattle) {
   for (const ChangeCase& c : changeRules) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove(journal);
-    run(c.typed);
+    run(atb::testing::typedAtTheTable(c.typed));
     EXPECT_EQ(course(runInMemory(journaled()).out), c.course);
-    expectResumesAndUndosAgree(runInMemory(c.typed).out);
+    expectResumesAndUndosAgree(forgiving(c.typed).out);
   }
 }
 

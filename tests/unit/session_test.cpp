@@ -46,7 +46,8 @@ class SessionTest : public ::testing::Test {
     atb::session::SessionOptions options;
     options.journal = journal.string();
     options.status = true;
-    return atb::testing::runSessionInMemory(options, input, true).out;
+    return atb::testing::runSessionInMemory(options, oneALine(input), true)
+        .out;
   }
 
   Transcript run(const std::string& input, bool status = false,
@@ -55,10 +56,18 @@ class SessionTest : public ::testing::Test {
     options.journal = journal.string();
     options.status = status;
     options.repeated = repeated;
-    return atb::testing::runSessionInMemory(options, input);
+    return atb::testing::runSessionInMemory(options, oneALine(input));
   }
 
   std::string journaled() const { return slurp(journal); }
+
+  // Words written on one line are typed an answer a line; text with lines of its own as it is.
+  static std::string oneALine(const std::string& input) {
+    const std::size_t end = input.find('\n');
+    return end == std::string::npos || end + 1 == input.size()
+               ? atb::testing::typedAtTheTable(input)
+               : input;
+  }
 
   std::filesystem::path journal = std::filesystem::path(::testing::TempDir()) /
                                   ("atb-journal-" + std::to_string(getpid()) + "-" +
@@ -77,7 +86,8 @@ std::string asJournal(const std::string& text) {
 
 const std::string twoUnits = "2 Vex 98 Kol 99 Yes Yes Yes Yes\n";
 
-// Every transcript case's input, bad words included, typed at the table: the journal holds only
+// Every transcript case's input, bad words included, typed at the table (an answer a line, as
+// the table takes them): the journal holds only
 // words the battle took, so it replays without a word to complain about; and where nothing was
 // refused, the table changes nothing on standard output. (The table refuses a name already on
 // the field, which the plain dialogue takes.)
@@ -94,7 +104,7 @@ TEST_F(SessionTest, JournalOfEveryTranscriptReplaysTheSameBattle) {
     std::filesystem::remove(journal);
     const std::string input = slurp(entry.path());
     const Transcript plain = runInMemory(input);
-    const Transcript journaling = run(input);
+    const Transcript journaling = run(atb::testing::typedAtTheTable(input));
     const Transcript replay = runInMemory(journaled());
     // Nothing to complain about; what a change says of itself, the plain battle said too.
     std::istringstream said(std::regex_replace(replay.err, inputEnded, ""));
@@ -258,7 +268,7 @@ TEST_F(SessionTest, OutputIsTheSameHoweverTheInputIsSplit) {
     SCOPED_TRACE(input);
     const Transcript whole = run(input);
     std::filesystem::remove(journal);
-    Trickle trickle(input);
+    Trickle trickle(oneALine(input));
     std::istream in(&trickle);
     std::ostringstream out;
     std::ostringstream err;
@@ -274,13 +284,34 @@ TEST_F(SessionTest, OutputIsTheSameHoweverTheInputIsSplit) {
 }
 
 // A word that begins with ":" is a command in every mode: never a name, never an answer.
-TEST_F(SessionTest, WithoutAJournalAWordBeginningWithAColonIsNoName) {
-  const Transcript plain = runInMemory("1 :undo Ash 100 Yes Yes");
-  EXPECT_EQ(plain.status, 0);
-  EXPECT_EQ(plain.out, runInMemory("1 Ash 100 Yes Yes").out);
-  EXPECT_EQ(plain.err,
-            "atb-tracker: \":undo\" is no command here; the commands that change a battle are "
-            ":remove UNIT, :add NAME VALUE, :set UNIT COUNTDOWN, :rename UNIT NAME and :end.\n");
+// Without a journal, a command refused stops the battle there, loudly: a script stops at its
+// first slip rather than play on a battle it did not mean.
+TEST_F(SessionTest, WithoutAJournalARefusedCommandStopsTheBattle) {
+  // Where each stops: asking for the first unit's name, or its value.
+  const std::string before = runInMemory("1").out;
+  const struct {
+    const char* typed;
+    const char* said;
+  } cases[] = {
+      {"1 :undo Ash 100 Yes Yes",
+       "\":undo\" is no command here; the commands that change a battle are :remove UNIT, :add "
+       "NAME VALUE, :set UNIT COUNTDOWN, :rename UNIT NAME and :end."},
+      {"1 :sett Ash 100 Yes Yes",
+       "\":sett\" is no command here; the commands that change a battle are :remove UNIT, :add "
+       "NAME VALUE, :set UNIT COUNTDOWN, :rename UNIT NAME and :end."},
+      {"1 :set 0 5", ":set changes a battle once combat has begun; finish entering the units."},
+      {"1 :add", "\":add\" wants NAME and VALUE too: type :add NAME VALUE, all on one line; "
+                 "nothing was changed."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const Transcript plain = runInMemory(c.typed);
+    EXPECT_EQ(plain.status, 1);
+    EXPECT_EQ(plain.out, before);
+    EXPECT_EQ(plain.err, std::string("atb-tracker: ") + c.said +
+                             "\natb-tracker: stopped at the refused command: without a journal, a "
+                             "battle stops at its first slip.\n");
+  }
 }
 
 // The journal cannot be had: refused before anything is read, naming the file.
@@ -394,7 +425,7 @@ TEST_F(SessionTest, AJournalChangedByAnotherProgramIsLeftAsTheOtherLeftIt) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove(journal);
-    ChangedWhileWaiting typed(c.before + "\n", c.change, c.after + "\n");
+    ChangedWhileWaiting typed(atb::testing::typedAtTheTable(c.before), c.change, c.after + "\n");
     std::istream in(&typed);
     std::ostringstream out;
     std::ostringstream err;
