@@ -255,7 +255,8 @@ void trickle(int fd, const std::string& text, std::size_t piece, std::chrono::mi
   }
 }
 
-const std::string twoUnits = "2 Vex 98 Kol 99 Yes Yes Yes Yes\n";
+// An answer a line, as at the table.
+const std::string twoUnits = "2\nVex\n98\nKol\n99\nYes\nYes\nYes\nYes\n";
 const std::string firstPrompt = "How many units on field? \n";
 constexpr std::size_t whole = std::string::npos;
 
@@ -386,7 +387,7 @@ std::function<Launch()> changedMidBattle(const std::function<void(const char* jo
                [input](const Scratch&) { input->become(0, 0); },
                [=](pid_t, const Scratch& scratch) {
                  input->closeEnd(0);
-                 const std::string first = "2 Vex 98\n";
+                 const std::string first = "2\nVex\n98\n";
                  ASSERT_EQ(write(input->ends[1], first.data(), first.size()),
                            static_cast<ssize_t>(first.size()));
                  // (The deadline only turns a hang into a failure.)
@@ -735,7 +736,7 @@ const Row rows[] = {
      [](const Result& r) { EXPECT_EQ(r.journal, ""); }},
     {"StdoutClosedWithAJournal", twoUnits, journaled("", {}, [](const Scratch&) { close(1); }), 1,
      "atb-tracker: write error: Bad file descriptor\n", std::nullopt},
-    {"StderrClosedWithAJournal", "1 A 100 maybe Yes Yes\n",
+    {"StderrClosedWithAJournal", "1\nA\n100\nmaybe\nYes\nYes\n",
      journaled("", {}, [](const Scratch&) { close(2); }), 1, "", std::nullopt,
      [](const Result& r) { EXPECT_EQ(r.journal, "1\nA\n100\nYes\nYes\n"); }},
     // The file-size limit reached by the journal, SIGXFSZ at its default: named, and the journal
@@ -803,7 +804,7 @@ const Row rows[] = {
                   [input](const Scratch&) { input->become(0, 0); },
                   [input](pid_t, const Scratch& scratch) {
                     input->closeEnd(0);
-                    const std::string first = "2 Vex\n";
+                    const std::string first = "2\nVex\n";
                     ASSERT_EQ(write(input->ends[1], first.data(), first.size()), 6);
                     // Wait for both words to be journaled, then take the file away.
                     // (The deadline only turns a hang into a failure.)
@@ -830,16 +831,16 @@ const Row rows[] = {
     // Another program changes the journal mid-battle: before it writes or cuts anything, the
     // tracker finds the file is not as it left it, says so, and stops with the file as the other
     // left it.
-    {"JournalCutShortMidBattle", "2 Vex 98 Kol 99\n",
-     changedMidBattle([](const char* journal) { truncate(journal, 2); }, "Kol 99\n"), 1,
+    {"JournalCutShortMidBattle", "2\nVex\n98\nKol\n99\n",
+     changedMidBattle([](const char* journal) { truncate(journal, 2); }, "Kol\n99\n"), 1,
      changedJournal("it holds 2 bytes where the tracker left 9"), whole,
      [](const Result& r) { EXPECT_EQ(r.journal, "2\n"); }},
-    {"JournalAppendedToMidBattleThenUndo", "2 Vex 98\n",
+    {"JournalAppendedToMidBattleThenUndo", "2\nVex\n98\n",
      changedMidBattle(
          [](const char* journal) { std::ofstream(journal, std::ios::app) << "JUNK\n"; }, ":undo\n"),
      1, changedJournal("it holds 14 bytes where the tracker left 9"), whole,
      [](const Result& r) { EXPECT_EQ(r.journal, "2\nVex\n98\nJUNK\n"); }},
-    {"JournalLastLineRewrittenMidBattleThenUndo", "2 Vex 98\n",
+    {"JournalLastLineRewrittenMidBattleThenUndo", "2\nVex\n98\n",
      changedMidBattle(
          [](const char* journal) {
            const int fd = open(journal, O_WRONLY);
