@@ -210,7 +210,10 @@ void Dialogue::flush() { output_.flush(); }
 int Dialogue::finish(Ending ending, std::string_view cause) {
   output_.flush();
   int status = battleConcluded;
-  if (output_.failed() && output_.error() != ENOMEM) {
+  if (ending == Ending::signalled) {
+    diagnose(cause);
+    status = battleNotConcluded;
+  } else if (output_.failed() && output_.error() != ENOMEM) {
     diagnose(console::describeFailure("write", output_.error()));
     status = battleNotConcluded;
   } else if (ending == Ending::outOfMemory || output_.failed()) {
