@@ -123,18 +123,16 @@ std::string_view signalWords() {
 }
 
 // How the battle left off, once what it said is flushed: a battle whose last words could not
-// be written did not conclude, and one stopped while a signal came stopped for it, unless the
-// typed :quit or a failed write stopped it first.
+// be written did not conclude, and one stopped while a signal came stopped for it unless :quit
+// was typed (a write that failed then is the signal's doing: a terminal hung up).
 combat::Ending endingOf(combat::Ending ending, combat::Dialogue& dialogue, bool quit) {
   dialogue.flush();
   if (ending == combat::Ending::concluded && dialogue.writeError() != 0) {
-    return combat::Ending::stopped;
+    ending = combat::Ending::stopped;
   }
-  if (ending != combat::Ending::stopped || quit || signalWords().empty() ||
-      (dialogue.writeError() != 0 && dialogue.readError() != EINTR)) {
-    return ending;
-  }
-  return combat::Ending::signalled;
+  return ending == combat::Ending::stopped && !quit && !signalWords().empty()
+             ? combat::Ending::signalled
+             : ending;
 }
 
 // Why a battle that did not conclude stopped, in a follower's words: the dialogue's exit

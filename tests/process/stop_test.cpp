@@ -51,11 +51,11 @@ struct Case {
   const char* name;
   Stop stop;
   int signal;
+  // The exit status, or minus the signal that ended the program.
+  int status;
   bool journal;
   // What the page and the events give as the reason.
   std::string reason;
-  // The exit status, or minus the signal that ended the program.
-  int status;
   // Standard error, exactly.
   std::string err;
 };
@@ -70,26 +70,26 @@ std::string kept(const std::string& why) {
 }
 
 const Case cases[] = {
-    {"InterruptAtTheTable", Stop::signal, SIGINT, true, "interrupted", -SIGINT,
+    {"InterruptAtTheTable", Stop::signal, SIGINT, -SIGINT, true, "interrupted",
      kept("interrupted")},
-    {"HangUpAtTheTable", Stop::signal, SIGHUP, true, "hung up", -SIGHUP, kept("hung up")},
-    {"TerminateAtTheTable", Stop::signal, SIGTERM, true, "terminated", -SIGTERM,
+    {"HangUpAtTheTable", Stop::signal, SIGHUP, -SIGHUP, true, "hung up", kept("hung up")},
+    {"TerminateAtTheTable", Stop::signal, SIGTERM, -SIGTERM, true, "terminated",
      kept("terminated")},
-    {"InterruptWithoutAJournal", Stop::signal, SIGINT, false, "interrupted", -SIGINT,
+    {"InterruptWithoutAJournal", Stop::signal, SIGINT, -SIGINT, false, "interrupted",
      "atb-tracker: interrupted before the battle concluded.\n"},
-    {"HangUpWithoutAJournal", Stop::signal, SIGHUP, false, "hung up", -SIGHUP,
+    {"HangUpWithoutAJournal", Stop::signal, SIGHUP, -SIGHUP, false, "hung up",
      "atb-tracker: hung up before the battle concluded.\n"},
-    {"TerminateWithoutAJournal", Stop::signal, SIGTERM, false, "terminated", -SIGTERM,
+    {"TerminateWithoutAJournal", Stop::signal, SIGTERM, -SIGTERM, false, "terminated",
      "atb-tracker: terminated before the battle concluded.\n"},
     // Every later write to the terminal fails: nothing but the hang-up is said, and the journal
     // is kept all the same.
-    {"TerminalClosedAtTheTable", Stop::terminalClosed, SIGHUP, true, "hung up", -SIGHUP,
+    {"TerminalClosedAtTheTable", Stop::terminalClosed, SIGHUP, -SIGHUP, true, "hung up",
      kept("hung up")},
-    {"TerminalClosedWithoutAJournal", Stop::terminalClosed, SIGHUP, false, "hung up", -SIGHUP,
+    {"TerminalClosedWithoutAJournal", Stop::terminalClosed, SIGHUP, -SIGHUP, false, "hung up",
      "atb-tracker: hung up before the battle concluded.\n"},
-    {"OutputFull", Stop::outputFull, 0, false, "write error: No space left on device", 1,
+    {"OutputFull", Stop::outputFull, 0, 1, false, "write error: No space left on device",
      "atb-tracker: write error: No space left on device\n"},
-    {"OutputFullAtTheTable", Stop::outputFull, 0, true, "write error: No space left on device", 1,
+    {"OutputFullAtTheTable", Stop::outputFull, 0, 1, true, "write error: No space left on device",
      "atb-tracker: write error: No space left on device\n"},
 };
 
