@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "in_memory.hpp"
+#include "scripted_battle.hpp"
 
 namespace {
 
@@ -40,11 +42,29 @@ const std::string typedAfter = "Yes Yes Yes Yes\n";
 const std::string waitingFor = "Is Kol taking action? Yes or No?";
 const std::string journaledFirst = "2\nVex\n98\nKol\n99\n";
 
+// A battle whose dialogue is far more than a terminal holds unread.
+std::string longBattleText() {
+  atb::bench::BattlePlan plan;
+  plan.units = 100;
+  plan.turnEnds = 20;
+  plan.seed = 5;
+  return atb::bench::scriptBattle(plan);
+}
+const std::string longBattle = longBattleText();
+
+std::vector<std::string> wordsOf(const std::string& text) {
+  std::istringstream in(text);
+  return {std::istream_iterator<std::string>(in), std::istream_iterator<std::string>()};
+}
+
 // How the program is stopped.
 enum class Stop {
   signal,          // `signal` sent once the question shows, standard input a pipe left open
   terminalClosed,  // standard input and output its controlling terminal, whose other end closes
-  outputFull,      // standard output /dev/full, the input a file
+  // standard output its controlling terminal, never read, so full before a long battle read
+  // from a file is written; its other end closes once the first of it shows
+  terminalClosedMidOutput,
+  outputFull,  // standard output /dev/full, the input a file
 };
 
 struct Case {
@@ -87,6 +107,12 @@ const Case cases[] = {
      kept("hung up")},
     {"TerminalClosedWithoutAJournal", Stop::terminalClosed, SIGHUP, -SIGHUP, false, "hung up",
      "atb-tracker: hung up before the battle concluded.\n"},
+    // A write waiting on the terminal, or the next one, fails when it closes: still the hang-up
+    // alone, and every word taken up to there is journaled.
+    {"TerminalClosedMidOutputAtTheTable", Stop::terminalClosedMidOutput, SIGHUP, -SIGHUP, true,
+     "hung up", kept("hung up")},
+    {"TerminalClosedMidOutputWithoutAJournal", Stop::terminalClosedMidOutput, SIGHUP, -SIGHUP,
+     false, "hung up", "atb-tracker: hung up before the battle concluded.\n"},
     {"OutputFull", Stop::outputFull, 0, 1, false, "write error: No space left on device",
      "atb-tracker: write error: No space left on device\n"},
     {"OutputFullAtTheTable", Stop::outputFull, 0, 1, true, "write error: No space left on device",
@@ -185,7 +211,12 @@ TEST_P(StopTest, NamesTheTrueReasonAndKeepsTheJournal) {
       close(input[1]);
       break;
     }
-    case Stop::terminalClosed: {
+    case Stop::terminalClosed:
+    case Stop::terminalClosedMidOutput: {
+      const bool midOutput = row.stop == Stop::terminalClosedMidOutput;
+      if (midOutput) {
+        std::ofstream(at("in")) << longBattle;
+      }
       const int controller = posix_openpt(O_RDWR | O_NOCTTY);
       if (controller < 0 || grantpt(controller) != 0 || unlockpt(controller) != 0) {
         GTEST_SKIP() << "this machine has no pseudo-terminals";
@@ -201,12 +232,28 @@ TEST_P(StopTest, NamesTheTrueReasonAndKeepsTheJournal) {
             tcgetattr(tty, &raw);
             cfmakeraw(&raw);
             tcsetattr(tty, TCSANOW, &raw);
-            dup2(tty, 0);
             dup2(tty, 1);
+            if (midOutput) {
+              const int in = open("in", O_RDONLY);
+              dup2(in, 0);
+              close(in);
+            } else {
+              dup2(tty, 0);
+            }
             close(tty);
             close(controller);
           },
           [&](pid_t) {
+            if (midOutput) {
+              // Once the battle shows, left unread.
+              const auto deadline = std::chrono::steady_clock::now() + 120s;
+              pollfd ready{controller, POLLIN, 0};
+              while (poll(&ready, 1, 100) <= 0) {
+                ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "nothing shown";
+              }
+              close(controller);
+              return;
+            }
             ASSERT_EQ(write(controller, typedFirst.data(), typedFirst.size()),
                       static_cast<ssize_t>(typedFirst.size()));
             waitUntilShown(waitingFor, [&] {
@@ -254,9 +301,27 @@ TEST_P(StopTest, NamesTheTrueReasonAndKeepsTheJournal) {
   if (!row.journal || row.stop == Stop::outputFull) {
     return;
   }
-  // Every word taken, synced, and the battle goes on from where it stood.
-  ASSERT_EQ(slurp(at("j.atb")), journaledFirst);
-  std::ofstream(at("in")) << typedAfter;
+  // Every word taken is journaled: all typed before the wait, or those taken before the output
+  // was cut off; the battle goes on from where it stood.
+  const bool midOutput = row.stop == Stop::terminalClosedMidOutput;
+  const std::string script = midOutput ? longBattle : typedFirst + typedAfter;
+  const std::vector<std::string> words = wordsOf(script);
+  const std::string journal = slurp(at("j.atb"));
+  if (!midOutput) {
+    ASSERT_EQ(journal, journaledFirst);
+  }
+  ASSERT_TRUE(journal.empty() || journal.ends_with('\n')) << "a line cut short";
+  const std::vector<std::string> taken = wordsOf(journal);
+  ASSERT_LT(taken.size(), words.size());
+  ASSERT_TRUE(std::equal(taken.begin(), taken.end(), words.begin()))
+      << "the journal is not the battle's first " << taken.size() << " words";
+  std::string rest;
+  std::string whole;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    (i < taken.size() ? whole : rest) += words[i] + "\n";
+  }
+  whole += rest;
+  std::ofstream(at("in")) << rest;
   const int resumed = run(
       {"-j", "j.atb"},
       [] {
@@ -269,11 +334,10 @@ TEST_P(StopTest, NamesTheTrueReasonAndKeepsTheJournal) {
       },
       [](pid_t) {});
   EXPECT_EQ(resumed, 0) << slurp(at("err"));
-  EXPECT_EQ(slurp(at("j.atb")), journaledFirst + "Yes\nYes\nYes\nYes\n");
-  const std::string whole = atb::testing::runInMemory(typedFirst + typedAfter).out;
+  EXPECT_EQ(slurp(at("j.atb")), whole);
   const std::string shown = slurp(at("out"));
-  EXPECT_NE(shown.find(waitingFor), std::string::npos) << shown;
-  EXPECT_TRUE(whole.ends_with(shown)) << shown;
+  EXPECT_FALSE(shown.empty());
+  EXPECT_TRUE(atb::testing::runInMemory(script).out.ends_with(shown)) << shown;
 }
 
 std::string caseName(const ::testing::TestParamInfo<Case>& info) { return info.param.name; }
