@@ -23,7 +23,7 @@ int main(int argc, char* argv[]) {
   if (commandLine.request != atb::cli::Request::battle) {
     return atb::cli::answerCommandLine(commandLine);
   }
-  atb::console::endOnInterrupt();
+  atb::console::stopOnSignals();
   const atb::cli::StandardStreams streams = atb::cli::standardStreams();
   if (atb::cli::inputIsOutput()) {
     atb::console::writeDiagnostic(streams.err, "input file is output file");
@@ -45,6 +45,12 @@ int main(int argc, char* argv[]) {
     options.statusWidth = atb::cli::errorWidth();
   }
   options.repeated = atb::cli::repeatedOptions(commandLine);
-  return atb::session::runSession(options, streams.in, streams.out, streams.err,
-                                  atb::cli::standardFlushing());
+  const int status = atb::session::runSession(options, streams.in, streams.out, streams.err,
+                                              atb::cli::standardFlushing());
+  // A battle stopped by a signal ends as the signal would have ended it; one that concluded
+  // before the signal came keeps its status.
+  if (status != atb::combat::battleConcluded) {
+    atb::console::endAsSignalled();
+  }
+  return status;
 }

@@ -299,10 +299,12 @@ void Dialogue::flush() { output_.flush(); }
 int Dialogue::finish(Ending ending, std::string_view cause) {
   output_.flush();
   int status = battleConcluded;
-  if (output_.failed() && output_.error() != ENOMEM) {
+  // After a signal, a failed write is its doing (a terminal that hung up): not named.
+  const bool signalled = ending == Ending::signalled;
+  if (!signalled && output_.failed() && output_.error() != ENOMEM) {
     diagnose(console::describeFailure("write", output_.error()));
     status = battleNotConcluded;
-  } else if (ending == Ending::outOfMemory || output_.failed()) {
+  } else if (!signalled && (ending == Ending::outOfMemory || output_.failed())) {
     // Output held back in memory fails for want of it: no write error.
     diagnose("memory exhausted");
     status = battleNotConcluded;
@@ -310,10 +312,10 @@ int Dialogue::finish(Ending ending, std::string_view cause) {
     diagnose("stopped at the refused command: without a journal, a battle stops at its first "
              "slip.");
     status = battleNotConcluded;
-  } else if (ending == Ending::stopped && !cause.empty()) {
+  } else if ((ending == Ending::stopped || signalled) && !cause.empty()) {
     diagnose(cause);
     status = battleNotConcluded;
-  } else if (ending == Ending::stopped) {
+  } else if (ending == Ending::stopped || signalled) {
     const int readError = input_.error();
     diagnose(readError != 0 ? console::describeFailure("read", readError)
                             : "input ended before the battle concluded.");

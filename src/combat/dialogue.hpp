@@ -137,6 +137,8 @@ class Dialogue {
   [[nodiscard]] bool ended() const { return ended_; }
   // The errno of a failed read, 0 when the input just ended or goes on.
   [[nodiscard]] int readError() const { return input_.error(); }
+  // The errno of a failed write of the dialogue, 0 while none failed.
+  [[nodiscard]] int writeError() const { return output_.failed() ? output_.error() : 0; }
 
   // `observer` is told every word the dialogue takes, as taken (Observer::taken): a name, an
   // answer as kept, the sign and digits of a number, a command that changed the battle. Words
@@ -159,7 +161,8 @@ class Dialogue {
   // returns the exit status: 0 only when the battle concluded, every byte of the dialogue was
   // written and every diagnostic too.
   // A battle that stopped for a reason of its wrapper's (`cause`, when not empty) says that
-  // instead of naming its input.
+  // instead of naming its input; one stopped by a signal says `cause` alone, whatever failed
+  // after it (a terminal that hung up fails every write).
   [[nodiscard]] int finish(Ending ending, std::string_view cause = {});
 
  private:

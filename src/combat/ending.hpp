@@ -2,11 +2,12 @@
 
 namespace atb::combat {
 
-// How a battle left off: concluded, stopped by its input or output, or out of memory.
-enum class Ending { concluded, stopped, outOfMemory };
+// How a battle left off: concluded, stopped by its input or output, stopped by a signal
+// (SIGINT, SIGHUP, SIGTERM or a Windows console's event, console/process), or out of memory.
+enum class Ending { concluded, stopped, signalled, outOfMemory };
 
-// The program's exit statuses. One more is the system's: an interrupt (SIGINT, or Ctrl-C at a
-// Windows console, console/process) ends the program at once with 130.
+// The program's exit statuses. One more is the system's: a battle stopped by a signal ends by
+// that signal once it has said so (console/process), 130 for SIGINT in a shell.
 inline constexpr int battleConcluded = 0;
 // The input ended, or a read error, a write error or exhausted memory stopped the battle (each
 // named on standard error), or the battle concluded but a diagnostic could not be written.

@@ -84,7 +84,8 @@ class Observer {
   // The program is about to wait for input: deliver what is pending.
   virtual void waiting() {}
   // The program stops: concluded, or stopped for `why` ("input ended", "quit", "read error",
-  // "memory exhausted", "journal error"). Deliver everything.
+  // "write error: " and the system's words, "memory exhausted", "journal error", and for a
+  // signal "interrupted", "hung up" or "terminated"). Deliver everything.
   virtual void stopped(Ending /*ending*/, std::string_view /*why*/) {}
 };
 

@@ -46,7 +46,8 @@ struct FileIdentity {
 // told, false: the program may wait.
 [[nodiscard]] bool readsWithoutWaiting(int descriptor);
 // Reads what one read(2) returns into `bytes`, waiting with poll while a non-blocking
-// descriptor has nothing: `got` is 0 at the end.
+// descriptor has nothing: `got` is 0 at the end. EINTR once a stop signal came
+// (console/process): the one call not retried for it.
 [[nodiscard]] int readSome(int descriptor, char* bytes, std::size_t size, std::size_t& got);
 // Writes every byte, waiting with poll while a non-blocking descriptor is full.
 [[nodiscard]] int writeAll(int descriptor, const char* text, std::size_t size);

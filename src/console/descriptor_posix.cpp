@@ -14,6 +14,7 @@
 
 #include "console/block.hpp"
 #include "console/descriptor.hpp"
+#include "console/process.hpp"
 
 namespace atb::console {
 
@@ -101,6 +102,10 @@ bool readsWithoutWaiting(int descriptor) {
 
 int readSome(int descriptor, char* bytes, std::size_t size, std::size_t& got) {
   while (true) {
+    // A stop signal ends the wait for input, or keeps it from beginning.
+    if (const int stop = waitToRead(descriptor); stop != 0) {
+      return stop;
+    }
     const ssize_t read = ::read(descriptor, bytes, size);
     if (read >= 0) {
       got = static_cast<std::size_t>(read);

@@ -11,6 +11,7 @@
 
 #include "console/block.hpp"
 #include "console/descriptor.hpp"
+#include "console/process.hpp"
 #include "console/utf8.hpp"
 
 namespace atb::console {
@@ -237,7 +238,10 @@ int readConsole(HANDLE handle, char* bytes, std::size_t size, std::size_t& got) 
     const BOOL done = ReadConsoleW(handle, wide.data() + start,
                                    static_cast<DWORD>(wide.size() - start), &read, nullptr);
     if ((done == 0 || read == 0) && GetLastError() == ERROR_OPERATION_ABORTED) {
-      continue;  // Ctrl-C: its handler ends the process, or it was to be ignored
+      if (stopSignal() != StopSignal::none) {
+        return EINTR;
+      }
+      continue;  // Ctrl-C before its handler ran (it cancels the next read), or ignored
     }
     if (done == 0) {
       return lastError();
@@ -345,6 +349,9 @@ bool readsWithoutWaiting(int descriptor) {
 
 int readSome(int descriptor, char* bytes, std::size_t size, std::size_t& got) {
   got = 0;
+  if (const int stop = waitToRead(descriptor); stop != 0) {
+    return stop;
+  }
   const HANDLE handle = handleOf(descriptor);
   if (isConsole(handle)) {
     return readConsole(handle, bytes, size, got);
@@ -353,6 +360,9 @@ int readSome(int descriptor, char* bytes, std::size_t size, std::size_t& got) {
   if (ReadFile(handle, bytes, static_cast<DWORD>(std::min<std::size_t>(size, 1U << 30U)), &read,
                nullptr) == 0) {
     const DWORD error = GetLastError();
+    if (error == ERROR_OPERATION_ABORTED && stopSignal() != StopSignal::none) {
+      return EINTR;
+    }
     // The writing end of a pipe closed: the end of input, as on POSIX.
     return error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF ? 0 : errnoFrom(error);
   }

@@ -4,22 +4,67 @@
 // CommandLineToArgvW
 #include <shellapi.h>
 
+#include <atomic>
+#include <cerrno>
 #include <memory>
 
 namespace atb::console {
 
 namespace {
 
-// The status a shell shows for a process that SIGINT ended: 128 + 2.
-constexpr UINT interruptedStatus = 130;
+// The first stop caught (a StopSignal), and the thread whose read it must end. Console events
+// come on a thread of their own.
+std::atomic<int> caught{0};
+HANDLE mainThread = nullptr;
 
-BOOL WINAPI endProcess(DWORD event) {
-  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) {
-    return FALSE;
+// The status a shell shows for a process that the matching POSIX signal ended: 128 + its
+// number (SIGINT 2, SIGHUP 1, SIGTERM 15).
+UINT statusFor(int stop) {
+  switch (static_cast<StopSignal>(stop)) {
+    case StopSignal::interrupted:
+      return 130;
+    case StopSignal::hungUp:
+      return 129;
+    case StopSignal::terminated:
+      return 143;
+    case StopSignal::none:
+      break;
   }
-  // At once, as a signal ends a POSIX process: the journal holds every word taken before the
-  // tracker waited, and nothing half done runs on in another thread.
-  TerminateProcess(GetCurrentProcess(), interruptedStatus);
+  return 1;
+}
+
+BOOL WINAPI onConsoleEvent(DWORD event) {
+  StopSignal stop = StopSignal::none;
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+      stop = StopSignal::interrupted;
+      break;
+    case CTRL_CLOSE_EVENT:
+      stop = StopSignal::hungUp;
+      break;
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      stop = StopSignal::terminated;
+      break;
+    default:
+      return FALSE;
+  }
+  int none = 0;
+  if (!caught.compare_exchange_strong(none, static_cast<int>(stop))) {
+    // A second one ends the tracker at once, as on POSIX.
+    TerminateProcess(GetCurrentProcess(), statusFor(none));
+    return TRUE;
+  }
+  // The read that waits for the user returns, and the main thread stops the battle.
+  if (mainThread != nullptr) {
+    CancelSynchronousIo(mainThread);
+  }
+  if (stop != StopSignal::interrupted) {
+    // Windows ends the process once this returns (or after a few seconds): the main thread
+    // ends it first, once everything is written.
+    Sleep(INFINITE);
+  }
   return TRUE;
 }
 
@@ -47,7 +92,25 @@ std::vector<std::string> argumentsOf(std::span<const char* const> /*argv*/) {
   return arguments;
 }
 
-void endOnInterrupt() { SetConsoleCtrlHandler(endProcess, TRUE); }
+void stopOnSignals() {
+  DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &mainThread, 0,
+                  FALSE, DUPLICATE_SAME_ACCESS);
+  SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+}
+
+StopSignal stopSignal() { return static_cast<StopSignal>(caught.load()); }
+
+int waitToRead(int /*descriptor*/) {
+  // The handler cancels the read itself; one begun just after the cancel waits on until the
+  // next input or a second Ctrl-C.
+  return caught.load() != 0 ? EINTR : 0;
+}
+
+void endAsSignalled() {
+  if (const int stop = caught.load(); stop != 0) {
+    ExitProcess(statusFor(stop));
+  }
+}
 
 void failWritesPastFileSizeLimit() {}
 

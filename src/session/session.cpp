@@ -1,6 +1,7 @@
 #include "session/session.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <istream>
 #include <new>
@@ -15,6 +16,8 @@
 #include "console/diagnostic.hpp"
 #include "console/escape.hpp"
 #include "console/input.hpp"
+#include "console/process.hpp"
+#include "console/stream_error.hpp"
 #include "journal/journal_file.hpp"
 #include "journal/journal_format.hpp"
 #include "journal/replay_input.hpp"
@@ -104,21 +107,65 @@ bool openFollowers(const SessionOptions& options, Followers& followers, std::ost
   return true;
 }
 
-// Why a battle that did not conclude stopped, in a follower's words.
-std::string_view stopCause(combat::Ending ending, const combat::Dialogue& dialogue, bool quit) {
-  if (ending == combat::Ending::concluded) {
-    return {};
+// A signal's stop in plain words: for the followers, and on leaving.
+std::string_view signalWords() {
+  switch (console::stopSignal()) {
+    case console::StopSignal::interrupted:
+      return "interrupted";
+    case console::StopSignal::hungUp:
+      return "hung up";
+    case console::StopSignal::terminated:
+      return "terminated";
+    case console::StopSignal::none:
+      break;
   }
-  if (ending == combat::Ending::outOfMemory) {
-    return "memory exhausted";
+  return {};
+}
+
+// How the battle left off, once what it said is flushed: a battle whose last words could not
+// be written did not conclude, and one stopped while a signal came stopped for it unless :quit
+// was typed (a write that failed then is the signal's doing: a terminal hung up).
+combat::Ending endingOf(combat::Ending ending, combat::Dialogue& dialogue, bool quit) {
+  dialogue.flush();
+  if (ending == combat::Ending::concluded && dialogue.writeError() != 0) {
+    ending = combat::Ending::stopped;
+  }
+  return ending == combat::Ending::stopped && !quit && !signalWords().empty()
+             ? combat::Ending::signalled
+             : ending;
+}
+
+// Why a battle that did not conclude stopped, in a follower's words: the dialogue's exit
+// diagnostic says the same.
+std::string stopCause(combat::Ending ending, const combat::Dialogue& dialogue, bool quit) {
+  switch (ending) {
+    case combat::Ending::concluded:
+      return {};
+    case combat::Ending::outOfMemory:
+      return "memory exhausted";
+    case combat::Ending::signalled:
+      return std::string(signalWords());
+    case combat::Ending::stopped:
+      break;
   }
   if (quit) {
     return "quit";
+  }
+  if (const int error = dialogue.writeError(); error != 0) {
+    // Output held back in memory fails for want of it.
+    return error == ENOMEM ? "memory exhausted" : console::describeFailure("write", error);
   }
   if (dialogue.stoppedAtCommand()) {
     return "refused command";
   }
   return dialogue.readError() != 0 ? "read error" : "input ended";
+}
+
+// What a battle with no journal says when a signal stopped it; empty for any other ending.
+std::string stoppedBySignal(combat::Ending ending) {
+  return ending == combat::Ending::signalled
+             ? std::string(signalWords()) + " before the battle concluded."
+             : std::string();
 }
 
 // Everything that follows one battle, told in this order: the onlooker first (the table and
@@ -466,15 +513,16 @@ std::optional<int> JournaledBattle::playRound() {
     console::writeDiagnostic(err_, notice);
   }
   release();
+  const bool quit = table_.stop() == Table::Stop::quit;
+  ending = endingOf(ending, dialogue, quit);
   if (ending == combat::Ending::concluded && replayed_ > 0 && taken_ == replayed_) {
     // Run again on a journal whose battle concluded: nothing to go on with.
     console::writeDiagnostic(err_, "the battle in " + console::quoteWord(*options_.journal) +
                                        " has concluded; to start another, name a new file: " +
                                        journalCommand("NEW-FILE", options_.repeated));
   }
-  all_.stopped(ending, !journal_.problem().empty()
-                           ? std::string_view("journal error")
-                           : stopCause(ending, dialogue, table_.stop() == Table::Stop::quit));
+  all_.stopped(ending, !journal_.problem().empty() ? std::string("journal error")
+                                                   : stopCause(ending, dialogue, quit));
   const int exitStatus = dialogue.finish(
       ending, journal_.problem().empty() ? leaving(dialogue, ending) : journal_.problem());
   followers_.setDiagnoseAll(
@@ -497,6 +545,9 @@ std::string JournaledBattle::leaving(const combat::Dialogue& dialogue,
   if (table_.stop() == Table::Stop::quit) {
     return "quit: " + kept;
   }
+  if (ending == combat::Ending::signalled) {
+    return std::string(signalWords()) + ": " + kept;
+  }
   if (ending == combat::Ending::stopped && dialogue.readError() == 0) {
     return "input ended before the battle concluded; " + kept;
   }
@@ -518,7 +569,8 @@ int runSession(const SessionOptions& options, std::istream& in, std::ostream& ou
   // Nothing follows the battle: the plain dialogue alone.
   if (!options.status && followers.empty()) {
     combat::Dialogue dialogue(in, out, err, flushing);
-    return combat::runBattle(dialogue);
+    const combat::Ending ending = endingOf(combat::playBattle(dialogue), dialogue, false);
+    return dialogue.finish(ending, stoppedBySignal(ending));
   }
   // A status line in its place in a log of both streams, or following the dialogue.
   combat::Dialogue* talking = nullptr;
@@ -556,9 +608,9 @@ int runSession(const SessionOptions& options, std::istream& in, std::ostream& ou
   if (!followers.empty()) {
     dialogue.observe(all);
   }
-  const combat::Ending ending = combat::playBattle(dialogue, all);
+  const combat::Ending ending = endingOf(combat::playBattle(dialogue, all), dialogue, false);
   all.stopped(ending, stopCause(ending, dialogue, false));
-  return dialogue.finish(ending);
+  return dialogue.finish(ending, stoppedBySignal(ending));
 }
 
 }  // namespace atb::session

@@ -657,7 +657,10 @@ const Row rows[] = {
                      }};
      },
      -SIGTERM,
-     "",
+     // The word that SIGTERM cut short is complained of, as one the input's end cuts short.
+     "atb-tracker: \"" + repeated("", "\\0", 60) +
+         "…\" is not a whole number; type a whole number.\n"
+         "atb-tracker: terminated before the battle concluded.\n",
      firstPrompt.size(),
      {},
      true},
