@@ -199,8 +199,12 @@ Outcome Changes::remove(std::size_t slot, std::string taken) {
       --*state_.questionAbout;
     }
   }
-  // A held slot is asked for only while someone holds an action.
-  withdrawn = withdrawn || (state_.question == Question::heldSlot && !state_.isThereAnActionSaved);
+  // The turn end asks for a held slot, or whether there is another, only while someone holds an
+  // action.
+  withdrawn =
+      withdrawn ||
+      ((state_.question == Question::heldSlot || state_.question == Question::anotherHeld) &&
+       !state_.isThereAnActionSaved);
   tell(Change{
       .kind = Change::Kind::removed, .slot = slot, .name = name, .formerName = {}, .countdown = 0});
   return {withdrawn ? Command::withdrawn : Command::changed, std::move(taken)};
