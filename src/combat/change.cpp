@@ -82,6 +82,17 @@ bool Changes::freeName(const std::string& name, std::size_t except) {
     return false;
   }
   const battle::Roster& roster = state_.roster;
+  if (!namesCounted_) {
+    for (const battle::Unit& unit : roster) {
+      ++names_[std::string(unit.nameOfUnit())];
+    }
+    namesCounted_ = true;
+  }
+  const auto bearers = names_.find(name);
+  const bool exceptBears = except < roster.size() && roster[except].nameOfUnit() == name;
+  if (bearers == names_.end() || bearers->second == (exceptBears ? 1U : 0U)) {
+    return true;
+  }
   for (std::size_t j = 0; j < roster.size(); ++j) {
     if (j != except && roster[j].nameOfUnit() == name) {
       refuse(console::escapeWord(name) + " is in slot " + std::to_string(j) +
@@ -90,6 +101,20 @@ bool Changes::freeName(const std::string& name, std::size_t except) {
     }
   }
   return true;
+}
+
+void Changes::named(std::string_view name, bool came) {
+  if (!namesCounted_) {
+    return;
+  }
+  if (came) {
+    ++names_[std::string(name)];
+    return;
+  }
+  const auto bearers = names_.find(std::string(name));
+  if (bearers != names_.end() && --bearers->second == 0) {
+    names_.erase(bearers);
+  }
 }
 
 Outcome Changes::operator()(const std::string& word) {
@@ -159,6 +184,8 @@ Outcome Changes::operator()(const std::string& word) {
                      ") is now called " + console::escapeWord(arguments[1]) + ".");
   const std::string former(unit.nameOfUnit());
   unit.rename(arguments[1]);
+  named(former, false);
+  named(arguments[1], true);
   tell(Change{.kind = Change::Kind::renamed,
               .slot = *slot,
               .name = unit.nameOfUnit(),
@@ -184,6 +211,7 @@ Outcome Changes::remove(std::size_t slot, std::string taken) {
   }
   const std::string name(unit.nameOfUnit());
   roster.erase(roster.begin() + static_cast<std::ptrdiff_t>(slot));
+  named(name, false);
   --state_.slotNumber;
   // The pass goes on with the unit after the one it stood at: a slot before it or at it moves
   // the position back one (from slot 0, to before the first slot).
@@ -221,6 +249,7 @@ Outcome Changes::add(const std::string& name, std::int32_t value, std::string ta
   }
   roster.emplace(roster.begin() + static_cast<std::ptrdiff_t>(slot), name, countdown,
                  state_.unitsEntered++);
+  named(name, true);
   ++state_.slotNumber;
   // Landing at or before the pass position, it waits for the next pass.
   if (state_.passPosition != battle::beforeFirstSlot && slot <= state_.passPosition) {

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "battle/state.hpp"
 #include "combat/dialogue.hpp"
@@ -14,6 +16,13 @@ namespace atb::combat {
 // and the observer all know what waits. Every question of the flow is asked through here.
 void ask(battle::BattleState& state, Observer& observer, Question question,
          std::optional<std::size_t> slot);
+
+// The two questions whose words name their unit, as the flow asks them.
+void sayTakingAction(Dialogue& dialogue, const battle::Unit& unit);
+void sayHeldValue(Dialogue& dialogue, const battle::Unit& unit);
+// Says the waiting question again when its words name its unit, with the name the unit has now
+// (a change may have renamed it); false, saying nothing, for any other question.
+bool sayAgainByName(Dialogue& dialogue, const battle::BattleState& state);
 
 // The commands that change a battle while it runs, typed at any question once combat has begun,
 // in every mode:
@@ -48,9 +57,16 @@ class Changes {
   Dialogue::CommandOutcome add(const std::string& name, std::int32_t value, std::string taken);
   Dialogue::CommandOutcome set(std::size_t slot, std::int32_t countdown, std::string taken);
 
+  // How many units bear each name: counted at the first name asked about, then kept by each
+  // change, so that a name is found free in a look, not a pass over the roster (a journal of
+  // many :add lines replays in linear time).
+  void named(std::string_view name, bool came);
+
   Dialogue& dialogue_;
   battle::BattleState& state_;
   Observer& observer_;
+  std::unordered_map<std::string, std::size_t> names_;
+  bool namesCounted_ = false;
 };
 
 }  // namespace atb::combat
