@@ -28,6 +28,30 @@ void ask(battle::BattleState& state, Observer& observer, Question question,
   observer.asking(state, question, slot);
 }
 
+void sayTakingAction(Dialogue& dialogue, const battle::Unit& unit) {
+  dialogue.say(LineEnds::two, "Is ", unit.name(), " taking action? Yes or No? ");
+}
+
+void sayHeldValue(Dialogue& dialogue, const battle::Unit& unit) {
+  dialogue.say(LineEnds::three, unit.name(),
+               " was holding their action. What is the unit's newest ATB Value?");
+}
+
+bool sayAgainByName(Dialogue& dialogue, const battle::BattleState& state) {
+  if (!state.questionAbout || *state.questionAbout >= state.roster.size()) {
+    return false;
+  }
+  const battle::Unit& unit = state.roster[*state.questionAbout];
+  if (state.question == Question::takingAction) {
+    sayTakingAction(dialogue, unit);
+  } else if (state.question == Question::heldValue) {
+    sayHeldValue(dialogue, unit);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 Changes::Changes(Dialogue& dialogue, battle::BattleState& state, Observer& observer)
     : dialogue_(dialogue), state_(state), observer_(observer) {}
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "combat/change.hpp"
 #include "combat/ending.hpp"
 #include "combat/flow.hpp"
 #include "console/descriptor.hpp"
@@ -191,6 +192,11 @@ class JournaledBattle final : public combat::Observer {
   void seat() {
     table_.seat(*dialogue_, [this] {
       dialogue_->flush();
+      // A question that names its unit names it as it is called now.
+      if (const battle::BattleState* state = onlooker_.state();
+          state != nullptr && combat::sayAgainByName(*dialogue_, *state)) {
+        return;
+      }
       const std::string question = outBuffer_.since(dialogue_->messageStart());
       dialogue_->say(combat::LineEnds::none, question);
     });
