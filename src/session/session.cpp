@@ -169,6 +169,10 @@ class JournaledBattle final : public combat::Observer {
   void ended(const battle::BattleState& /*state*/) override {
     if (table_.stop() == Table::Stop::undo) {
       followers_.hush();
+    } else if (taken_ == replayed_) {
+      // The replay's last word concluded the battle (a journal run again after its end): the
+      // followers are told where it stands, as on a resume, before its end.
+      followers_.readingOn();
     }
   }
 
