@@ -680,6 +680,31 @@ TEST_F(SessionTest, TheRosterFollowsTheQuestionAfterAChange) {
       << shown.err;
 }
 
+// :roster and :help follow the question's unit to the slot a change moves it to, never the
+// unit that comes to stand in its old slot: C is asked about in slot 2, and D stands at 3.
+TEST_F(SessionTest, RosterAndHelpFollowTheUnitAChangeMoves) {
+  const std::string setUp = "4\nA 90\nB 90\nC 99\nD 90\n";
+  const struct {
+    const char* change;
+    const char* about;
+  } cases[] = {
+      {":remove 0\n", "C (slot 1):\n"},
+      {":add Z 80\n", "C (slot 3):\n"},
+      {":remove D\n", "C (slot 2):\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    std::filesystem::remove(journal);
+    const Transcript shown = run(setUp + c.change + ":help\n:roster\n");
+    EXPECT_NE(shown.err.find("whether C takes its action now"), std::string::npos) << shown.err;
+    EXPECT_NE(shown.err.find("; the question is about " + std::string(c.about)), std::string::npos)
+        << shown.err;
+    EXPECT_NE(shown.err.find(": C, countdown 0  <- the question is about this unit"),
+              std::string::npos)
+        << shown.err;
+  }
+}
+
 // The table's rules hold after any replay, whatever its last line: a journal resumed right
 // after a change, or replayed for :undo back to that change, reads on as the same words typed in
 // one run. Each row: the journal's lines up to the change and the change, a word that :undo
