@@ -265,8 +265,9 @@ Outcome Changes::remove(std::size_t slot, std::string taken) {
 Outcome Changes::add(const std::string& name, std::int32_t value, std::string taken) {
   battle::Roster& roster = state_.roster;
   const std::int32_t countdown = battle::defaultRoundSubtractor - value;
-  // Placed as the ordering would place it coming last: past every unit with a smaller
-  // countdown, and only the new unit moves.
+  // Placed as the ordering places a unit that comes last, and only the new unit moves: after
+  // the last unit whose countdown is not smaller, so none that goes first or ties stands
+  // behind it (in a roster out of order, some with a smaller countdown may stand before it).
   std::size_t slot = roster.size();
   while (slot > 0 && roster[slot - 1].unitATBVal() < countdown) {
     --slot;

@@ -33,9 +33,9 @@ bool sayAgainByName(Dialogue& dialogue, const battle::BattleState& state);
 //   :end                    the battle concludes now
 // UNIT is a slot number as the last report showed it, or a name only one unit has. A change
 // keeps the pass on the unit it stood at: no unit is skipped or visited twice because of it. A
-// unit that joins is placed by the usual ordering, the units it passes not moved; it first
-// ticks in this pass when it lands after the pass position, else in the next. A removed unit's
-// question is withdrawn, and so is an active unit's whose countdown is set above 0. The last
+// unit that joins is placed after the last unit whose countdown is not smaller, no other moved; it
+// first ticks in this pass when it lands after the pass position, else in the next. A removed
+// unit's question is withdrawn, and so is an active unit's whose countdown is set above 0. The last
 // unit cannot leave: :end ends a battle.
 class Changes {
  public:
