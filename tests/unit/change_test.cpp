@@ -106,10 +106,10 @@ const ChangeCase changeRules[] = {
     {"no change during setup", "1 :remove 0 Ana 100 Yes Yes", "T1 Ana:-1 END? T2 DONE",
      ":remove changes a battle once combat has begun; finish entering the units.\n"},
     // Ana and Bo both keep their actions; Bo is named first, and Ana, the last holder, leaves
-    // while the turn end asks whether another holds one: nothing is left to ask.
+    // while the turn end asks whether another holds one: nothing is left to ask, and the three
+    // answers typed next are the next turn's.
     {"the last holder leaves while another holder is asked for: the question is withdrawn",
-     "3\nAna 99\nBo 98\nCy 97\nNo\nNo\nNo\nNo\nYes\nNo\n0\n5\n:remove Ana\nYes\nYes\nYes\n"
-     "Yes\nYes\n",
+     "3\nAna 99\nBo 98\nCy 97\nNo\nNo\nNo\nNo\nYes\nNo\n0\n5\n:remove Ana\nYes\nYes\nYes\n",
      "T1 Ana:0 Bo:0 Cy:0 END? HELD? T2 Cy:0 Bo:0 END? T3 DONE", "Ana (slot 0) left the battle.\n"},
     // The roster out of order, as :set leaves it: [Q 0, A 5, B 0, C 0, D 0, E 5]. N (3) comes
     // after E (5), the last unit it does not overtake, and ticks in this pass.
