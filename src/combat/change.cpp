@@ -28,6 +28,30 @@ void ask(battle::BattleState& state, Observer& observer, Question question,
   observer.asking(state, question, slot);
 }
 
+void sayTakingAction(Dialogue& dialogue, const battle::Unit& unit) {
+  dialogue.say(LineEnds::two, "Is ", unit.name(), " taking action? Yes or No? ");
+}
+
+void sayHeldValue(Dialogue& dialogue, const battle::Unit& unit) {
+  dialogue.say(LineEnds::three, unit.name(),
+               " was holding their action. What is the unit's newest ATB Value?");
+}
+
+bool sayAgainByName(Dialogue& dialogue, const battle::BattleState& state) {
+  if (!state.questionAbout || *state.questionAbout >= state.roster.size()) {
+    return false;
+  }
+  const battle::Unit& unit = state.roster[*state.questionAbout];
+  if (state.question == Question::takingAction) {
+    sayTakingAction(dialogue, unit);
+  } else if (state.question == Question::heldValue) {
+    sayHeldValue(dialogue, unit);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 Changes::Changes(Dialogue& dialogue, battle::BattleState& state, Observer& observer)
     : dialogue_(dialogue), state_(state), observer_(observer) {}
 
@@ -82,6 +106,17 @@ bool Changes::freeName(const std::string& name, std::size_t except) {
     return false;
   }
   const battle::Roster& roster = state_.roster;
+  if (!namesCounted_) {
+    for (const battle::Unit& unit : roster) {
+      ++names_[std::string(unit.nameOfUnit())];
+    }
+    namesCounted_ = true;
+  }
+  const auto bearers = names_.find(name);
+  const bool exceptBears = except < roster.size() && roster[except].nameOfUnit() == name;
+  if (bearers == names_.end() || bearers->second == (exceptBears ? 1U : 0U)) {
+    return true;
+  }
   for (std::size_t j = 0; j < roster.size(); ++j) {
     if (j != except && roster[j].nameOfUnit() == name) {
       refuse(console::escapeWord(name) + " is in slot " + std::to_string(j) +
@@ -90,6 +125,20 @@ bool Changes::freeName(const std::string& name, std::size_t except) {
     }
   }
   return true;
+}
+
+void Changes::named(std::string_view name, bool came) {
+  if (!namesCounted_) {
+    return;
+  }
+  if (came) {
+    ++names_[std::string(name)];
+    return;
+  }
+  const auto bearers = names_.find(std::string(name));
+  if (bearers != names_.end() && --bearers->second == 0) {
+    names_.erase(bearers);
+  }
 }
 
 Outcome Changes::operator()(const CommandInfo& command, const std::vector<std::string>& arguments) {
@@ -149,6 +198,8 @@ Outcome Changes::operator()(const CommandInfo& command, const std::vector<std::s
                      ") is now called " + console::escapeWord(arguments[1]) + ".");
   const std::string former(unit.nameOfUnit());
   unit.rename(arguments[1]);
+  named(former, false);
+  named(arguments[1], true);
   tell(Change{.kind = Change::Kind::renamed,
               .slot = *slot,
               .name = unit.nameOfUnit(),
@@ -174,6 +225,7 @@ Outcome Changes::remove(std::size_t slot, std::string taken) {
   }
   const std::string name(unit.nameOfUnit());
   roster.erase(roster.begin() + static_cast<std::ptrdiff_t>(slot));
+  named(name, false);
   --state_.slotNumber;
   // The pass goes on with the unit after the one it stood at: a slot before it or at it moves
   // the position back one (from slot 0, to before the first slot).
@@ -189,8 +241,12 @@ Outcome Changes::remove(std::size_t slot, std::string taken) {
       --*state_.questionAbout;
     }
   }
-  // A held slot is asked for only while someone holds an action.
-  withdrawn = withdrawn || (state_.question == Question::heldSlot && !state_.isThereAnActionSaved);
+  // The turn end asks for a held slot, or whether there is another, only while someone holds an
+  // action.
+  withdrawn =
+      withdrawn ||
+      ((state_.question == Question::heldSlot || state_.question == Question::anotherHeld) &&
+       !state_.isThereAnActionSaved);
   tell(Change{
       .kind = Change::Kind::removed, .slot = slot, .name = name, .formerName = {}, .countdown = 0});
   return {withdrawn ? Command::withdrawn : Command::changed, std::move(taken)};
@@ -199,14 +255,16 @@ Outcome Changes::remove(std::size_t slot, std::string taken) {
 Outcome Changes::add(const std::string& name, std::int32_t value, std::string taken) {
   battle::Roster& roster = state_.roster;
   const std::int32_t countdown = battle::defaultRoundSubtractor - value;
-  // Placed as the ordering would place it coming last: past every unit with a smaller
-  // countdown, and only the new unit moves.
+  // Placed as the ordering places a unit that comes last, and only the new unit moves: after
+  // the last unit whose countdown is not smaller, so none that goes first or ties stands
+  // behind it (in a roster out of order, some with a smaller countdown may stand before it).
   std::size_t slot = roster.size();
   while (slot > 0 && roster[slot - 1].unitATBVal() < countdown) {
     --slot;
   }
   roster.emplace(roster.begin() + static_cast<std::ptrdiff_t>(slot), name, countdown,
                  state_.unitsEntered++);
+  named(name, true);
   ++state_.slotNumber;
   // Landing at or before the pass position, it waits for the next pass.
   if (state_.passPosition != battle::beforeFirstSlot && slot <= state_.passPosition) {

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "battle/state.hpp"
@@ -16,6 +18,13 @@ namespace atb::combat {
 void ask(battle::BattleState& state, Observer& observer, Question question,
          std::optional<std::size_t> slot);
 
+// The two questions whose words name their unit, as the flow asks them.
+void sayTakingAction(Dialogue& dialogue, const battle::Unit& unit);
+void sayHeldValue(Dialogue& dialogue, const battle::Unit& unit);
+// Says the waiting question again when its words name its unit, with the name the unit has now
+// (a change may have renamed it); false, saying nothing, for any other question.
+bool sayAgainByName(Dialogue& dialogue, const battle::BattleState& state);
+
 // The commands that change a battle while it runs, typed at any question once combat has begun,
 // in every mode:
 //   :remove UNIT            the unit leaves the battle
@@ -25,9 +34,9 @@ void ask(battle::BattleState& state, Observer& observer, Question question,
 //   :end                    the battle concludes now
 // UNIT is a slot number as the last report showed it, or a name only one unit has. A change
 // keeps the pass on the unit it stood at: no unit is skipped or visited twice because of it. A
-// unit that joins is placed by the usual ordering, the units it passes not moved; it first
-// ticks in this pass when it lands after the pass position, else in the next. A removed unit's
-// question is withdrawn, and so is an active unit's whose countdown is set above 0. The last
+// unit that joins is placed after the last unit whose countdown is not smaller, no other moved; it
+// first ticks in this pass when it lands after the pass position, else in the next. A removed
+// unit's question is withdrawn, and so is an active unit's whose countdown is set above 0. The last
 // unit cannot leave: :end ends a battle.
 class Changes {
  public:
@@ -50,9 +59,16 @@ class Changes {
   Dialogue::CommandOutcome add(const std::string& name, std::int32_t value, std::string taken);
   Dialogue::CommandOutcome set(std::size_t slot, std::int32_t countdown, std::string taken);
 
+  // How many units bear each name: counted at the first name asked about, then kept by each
+  // change, so that a name is found free in a look, not a pass over the roster (a journal of
+  // many :add lines replays in linear time).
+  void named(std::string_view name, bool came);
+
   Dialogue& dialogue_;
   battle::BattleState& state_;
   Observer& observer_;
+  std::unordered_map<std::string, std::size_t> names_;
+  bool namesCounted_ = false;
 };
 
 }  // namespace atb::combat

@@ -20,7 +20,7 @@ bool runActiveUnit(Dialogue& dialogue, battle::BattleState& state, Observer& obs
     // No blank between the full stop and the repeated name.
     dialogue.say(LineEnds::two, unit.name(), " ATB is ", unit.unitATBVal(), ".", unit.name(),
                  " is the active unit. ");
-    dialogue.say(LineEnds::two, "Is ", unit.name(), " taking action? Yes or No? ");
+    sayTakingAction(dialogue, unit);
   }
   ask(state, observer, Question::takingAction, state.passPosition);
   std::optional<std::string> answer = dialogue.readAnswer();

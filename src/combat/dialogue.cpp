@@ -256,6 +256,10 @@ std::optional<std::int32_t> Dialogue::takeInteger(std::string& taken) {
       if (command(word) == AfterCommand::yieldNothing) {
         return std::nullopt;
       }
+      if (filter_) {
+        // The command was a journal's last word, and the table is seated: its rules read on.
+        return takeInteger(taken);
+      }
       continue;
     }
     console::WholeNumber number;

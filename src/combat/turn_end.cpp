@@ -32,8 +32,7 @@ bool settleHeldAction(Dialogue& dialogue, battle::BattleState& state, Observer& 
   }
   const auto x = static_cast<std::size_t>(*slot);
   state.passPosition = x;
-  dialogue.say(LineEnds::three, state.roster[x].name(),
-               " was holding their action. What is the unit's newest ATB Value?");
+  sayHeldValue(dialogue, state.roster[x]);
   ask(state, observer, Question::heldValue, x);
   if (!readNewestATBValue(dialogue, state)) {
     // The unit left before its value came: it is settled with it.
@@ -74,6 +73,9 @@ bool runTurnEnd(Dialogue& dialogue, battle::BattleState& state, Observer& observ
     ask(state, observer, Question::anotherHeld, std::nullopt);
     answer = dialogue.readAnswer();
     if (!answer) {
+      if (dialogue.withdrawn()) {
+        break;  // the last holder left: nobody is left to ask about
+      }
       return false;
     }
     state.savedActionReserved = std::move(*answer);

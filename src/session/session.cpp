@@ -10,6 +10,7 @@
 #include <string_view>
 #include <utility>
 
+#include "combat/change.hpp"
 #include "combat/ending.hpp"
 #include "combat/flow.hpp"
 #include "console/descriptor.hpp"
@@ -218,6 +219,10 @@ class JournaledBattle final : public combat::Observer {
   void ended(const battle::BattleState& /*state*/) override {
     if (table_.stop() == Table::Stop::undo) {
       followers_.hush();
+    } else if (taken_ == replayed_) {
+      // The replay's last word concluded the battle (a journal run again after its end): the
+      // followers are told where it stands, as on a resume, before its end.
+      followers_.readingOn();
     }
   }
 
@@ -241,6 +246,11 @@ class JournaledBattle final : public combat::Observer {
   void seat() {
     table_.seat(*dialogue_, [this] {
       dialogue_->flush();
+      // A question that names its unit names it as it is called now.
+      if (const battle::BattleState* state = onlooker_.state();
+          state != nullptr && combat::sayAgainByName(*dialogue_, *state)) {
+        return;
+      }
       const std::string question = outBuffer_.since(dialogue_->messageStart());
       dialogue_->say(combat::LineEnds::none, question);
     });

@@ -429,4 +429,21 @@ TEST_F(BattleViewTest, ShowsTheBattleAsItStandsAfterUndoAndResume) {
   EXPECT_EQ(pageAfter("No\n", journal), changed);
 }
 
+// Run again on a journal whose battle concluded, the page is the one the battle left: concluded
+// by its answers or by :end, with a change listed.
+TEST_F(BattleViewTest, AConcludedJournalRunAgainShowsTheBattleAsItEnded) {
+  const fs::path journal = folder / "battle.atb";
+  for (const std::string typed :
+       {"2\nVex\n98\nKol\n99\nYes\nYes\nYes\nYes\n", "2\nVex\n98\nKol\n99\n:set Vex 4\n:end\n"}) {
+    SCOPED_TRACE(typed);
+    fs::remove(journal);
+    const Pages ended = pagesAfter(typed, journal);
+    ASSERT_EQ(ended.status, 0);
+    ASSERT_NE(ended.last.find("Vex"), std::string::npos);
+    const Pages again = pagesAfter("", journal);
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.last, ended.last);
+  }
+}
+
 }  // namespace

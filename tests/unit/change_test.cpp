@@ -105,6 +105,31 @@ const ChangeCase changeRules[] = {
      "there is no slot 7; slots run from 0 to 1.\n"},
     {"no change during setup", "1 :remove 0 Ana 100 Yes Yes", "T1 Ana:-1 END? T2 DONE",
      ":remove changes a battle once combat has begun; finish entering the units.\n"},
+    // Ana and Bo both keep their actions; Bo is named first, and Ana, the last holder, leaves
+    // while the turn end asks whether another holds one: nothing is left to ask, and the three
+    // answers typed next are the next turn's.
+    {"the last holder leaves while another holder is asked for: the question is withdrawn",
+     "3\nAna 99\nBo 98\nCy 97\nNo\nNo\nNo\nNo\nYes\nNo\n0\n5\n:remove Ana\nYes\nYes\nYes\n",
+     "T1 Ana:0 Bo:0 Cy:0 END? HELD? T2 Cy:0 Bo:0 END? T3 DONE", "Ana (slot 0) left the battle.\n"},
+    // The roster out of order, as :set leaves it: [Q 0, A 5, B 0, C 0, D 0, E 5]. N (3) comes
+    // after E (5), the last unit it does not overtake, and ticks in this pass.
+    {"a unit joins after the last unit whose countdown is not smaller",
+     "6\nQ 99\nA 94\nB 94\nC 94\nD 94\nE 94\n:set B 0\n:set C 0\n:set D 0\n:set A 5\n:set E 5\n"
+     ":add N 97\nYes\nYes\nYes\nYes\nYes\nYes\nYes\nYes\nYes\n",
+     "T1 Q:0 Q:0 B:-1 C:-1 D:-1 Q:0 N:0 END? T2 Q:0 DONE",
+     "B (slot 2) counts down from 0 now.\nC (slot 3) counts down from 0 now.\n"
+     "D (slot 4) counts down from 0 now.\nA (slot 1) counts down from 5 now.\n"
+     "E (slot 5) counts down from 5 now.\nN joined in slot 6, counting down from 3.\n"},
+    // Names are kept count of once a change asks about one: a name given up by leaving or by a
+    // new name may be taken again, and one still on the field may not.
+    {"a name given up may be taken again",
+     "2\nAna 99\nBo 99\n:rename Ana Al\n:add Ana 50\n:remove Bo\n:add Bo 50\n:rename Al Bo\n"
+     ":rename Al Al\n:add Al 40\nYes\nYes\nYes\nYes\nYes\nYes\nYes\nYes\n",
+     "T1 Ana:0 Al:0 Al:0 END? T2 DONE",
+     "Ana (slot 0) is now called Al.\nAna joined in slot 0, counting down from 50.\n"
+     "Bo (slot 2) left the battle.\nBo joined in slot 1, counting down from 50.\n"
+     "Bo is in slot 1; give this one another name, such as Bo2.\n"
+     "Al (slot 2) is now called Al.\nAl is in slot 2; give this one another name, such as Al2.\n"},
 };
 
 std::string withoutInputEnded(const std::string& err) {

@@ -581,8 +581,8 @@ TEST_F(EventStreamTest, AReplayIsToldOnlyWhereItLeavesTheBattle) {
       {{setUp + "Yes\n", "No\n"},
        {"restored", "asked", "answer", "action", "asked", "stopped"},
        "takingAction"},
-      // a battle that concluded only tells its end again
-      {{setUp + ":end\n", ""}, {"concluded"}, ""},
+      // a battle that concluded tells only where it ended, and its end, again
+      {{setUp + ":end\n", ""}, {"restored", "concluded"}, ""},
   };
   for (const auto& c : cases) {
     clear();

@@ -711,6 +711,107 @@ TEST_F(SessionTest, TheRosterFollowsTheQuestionAfterAChange) {
       << shown.err;
 }
 
+// :roster and :help follow the question's unit to the slot a change moves it to, never the
+// unit that comes to stand in its old slot: C is asked about in slot 2, and D stands at 3.
+TEST_F(SessionTest, RosterAndHelpFollowTheUnitAChangeMoves) {
+  const std::string setUp = "4\nA 90\nB 90\nC 99\nD 90\n";
+  const struct {
+    const char* change;
+    const char* about;
+  } cases[] = {
+      {":remove 0\n", "C (slot 1):\n"},
+      {":add Z 80\n", "C (slot 3):\n"},
+      {":remove D\n", "C (slot 2):\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    std::filesystem::remove(journal);
+    const Transcript shown = run(setUp + c.change + ":help\n:roster\n");
+    EXPECT_NE(shown.err.find("whether C takes its action now"), std::string::npos) << shown.err;
+    EXPECT_NE(shown.err.find("; the question is about " + std::string(c.about)), std::string::npos)
+        << shown.err;
+    EXPECT_NE(shown.err.find(": C, countdown 0  <- the question is about this unit"),
+              std::string::npos)
+        << shown.err;
+  }
+}
+
+// The table's rules hold after any replay, whatever its last line: a journal resumed right
+// after a change, or replayed for :undo back to that change, reads on as the same words typed in
+// one run. Each row: the journal's lines up to the change and the change, a word that :undo
+// takes back, what is typed after it, and a complaint the table makes of it.
+TEST_F(SessionTest, TheTableHoldsAfterAReplayThatEndsWithAChange) {
+  const std::string heldAsked = "2\nVex\n98\nKol\n99\nNo\nNo\nYes\nNo\n";
+  const struct {
+    const char* what;
+    std::string journal;
+    std::string undone;
+    std::string typed;
+    std::string complaint;
+  } cases[] = {
+      {"at the held slot", heldAsked + ":set 1 5\n", "0\n",
+       "1\n98.5\n:help\n:roster\nKol\n5\nNo\nYes\n",
+       "slot 1 (Vex) is not holding an action; holding one: Kol (slot 0)."},
+      {"at the held slot, quit", heldAsked + ":set 1 5\n", "0\n", ":quit\n0\n5\nNo\n",
+       "quit: the battle is kept in"},
+      {"at the held slot, undo", heldAsked + ":set 1 5\n", "0\n", ":undo\n1\n0\n5\nNo\nYes\n",
+       "took back \":set 1 5\""},
+      {"at the held value", heldAsked + "0\n:set 1 5\n", "7\n", "98.5\n:roster\n5\nNo\nYes\n",
+       "\"98.5\" is not a whole number on its own"},
+      {"at the newest value", "1\nAsh\n99\nNo\nYes\n:rename 0 Bob\n", "4\n",
+       "3.5\n:help\n3\nYes\nYes\n", "\"3.5\" is not a whole number on its own"},
+      {"at taking action", "2\nVex\n98\nKol\n99\n:rename 1 Kal\n", "Yes\n",
+       "maybe\ny\nn\nn\ny\n0\n5\nn\nY\n", "\"maybe\" is neither Yes nor No"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(journal);
+    const Transcript whole = run(c.journal + c.typed);
+    const std::string words = journaled();
+    EXPECT_NE(whole.err.find(c.complaint), std::string::npos) << whole.err;
+
+    // Resumed: what follows the resume line is what the whole run said after the change.
+    std::filesystem::remove(journal);
+    std::ofstream(journal, std::ios::binary) << c.journal;
+    const Transcript resumed = run(c.typed);
+    EXPECT_EQ(journaled(), words);
+    EXPECT_EQ(resumed.status, whole.status);
+    const std::string afterResume = resumed.err.substr(resumed.err.find('\n') + 1);
+    EXPECT_TRUE(whole.err.ends_with(afterResume)) << resumed.err;
+    EXPECT_TRUE(whole.out.ends_with(resumed.out)) << resumed.out;
+
+    // Undone back to the change: the same.
+    std::filesystem::remove(journal);
+    const Transcript undone = run(c.journal + c.undone + ":undo\n" + c.typed);
+    EXPECT_EQ(journaled(), words);
+    EXPECT_EQ(undone.status, whole.status);
+    EXPECT_TRUE(undone.err.ends_with(afterResume)) << undone.err;
+  }
+}
+
+// A question that names its unit names it as it is called after :rename, when it is shown
+// again: the active unit's, and the held action's value.
+TEST_F(SessionTest, AQuestionShownAgainNamesItsUnitAsRenamed) {
+  const struct {
+    const char* what;
+    std::string typed;
+    std::string renamed;
+  } cases[] = {
+      {"taking action", "2\nVex\n98\nKol\n99\n:rename Kol Kal\nmaybe\n",
+       "Is Kal taking action? Yes or No? \n\n"},
+      {"the held value", "2\nVex\n98\nKol\n99\nNo\nNo\nYes\nNo\n0\n:rename 0 Kal\n98.5\n",
+       "Kal was holding their action. What is the unit's newest ATB Value?\n\n\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(journal);
+    const Transcript shown = run(c.typed);
+    // Shown again after the change and after the refused word, and nothing after them.
+    std::string twice = c.renamed + c.renamed;
+    EXPECT_TRUE(shown.out.ends_with(twice)) << shown.out;
+  }
+}
+
 // Names on the field are found however many units came before: of 3,000, those typed again
 // in slots far apart are refused with the slot they are in, and only the words taken are
 // journaled.
