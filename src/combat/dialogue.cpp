@@ -46,8 +46,22 @@ void Dialogue::refuse(std::string_view message) {
 std::optional<std::string> Dialogue::takeWord(std::size_t keep) {
   withdrawn_ = false;
   RestOfLine rest;
-  while (startRead()) {
+  while ((!pending_.empty() && !stopped_) || startRead()) {
     std::string word;
+    if (!pending_.empty()) {
+      // The rest of a line taken with its first word, which the filter has seen whole.
+      word = std::move(pending_.front());
+      pending_.erase(pending_.begin());
+      const Verdict verdict = filter_ ? filter_(word, RestOfLine{}) : Verdict::take;
+      if (verdict == Verdict::take) {
+        return word;
+      }
+      pending_.clear();
+      if (refused_) {
+        refused_();
+      }
+      continue;
+    }
     input_.takeWordInto(word, keep);
     if (word.starts_with(':')) {
       const AfterCommand after = command(word);
@@ -63,7 +77,10 @@ std::optional<std::string> Dialogue::takeWord(std::size_t keep) {
       rest.count = takeRestOfLine(rest.words, 0);
     }
     const Verdict verdict = filter_ ? filter_(word, rest) : Verdict::take;
-    if (verdict == Verdict::take) {
+    if (verdict == Verdict::takeWithRest) {
+      pending_ = std::move(rest.words);
+    }
+    if (verdict == Verdict::take || verdict == Verdict::takeWithRest) {
       return word;
     }
     if (verdict == Verdict::stop) {

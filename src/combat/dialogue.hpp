@@ -94,10 +94,11 @@ class Dialogue {
     }
   }
 
-  // What a filter makes of a word: take it (as the filter may have rewritten it), pass over it
-  // (it is not taken, and the read goes on with the next word), or stop (this read and every
+  // What a filter makes of a word: take it (as the filter may have rewritten it), take it and
+  // read the rest of its line next, as typed (a name and its ATB value on one line), pass over
+  // it (it is not taken, and the read goes on with the next word), or stop (this read and every
   // later one yield nothing, as at the end of the input).
-  enum class Verdict { take, passOver, stop };
+  enum class Verdict { take, takeWithRest, passOver, stop };
   // The words typed after a word on its line: the first few, each cut to what a complaint
   // quotes, and how many there were.
   struct RestOfLine {
@@ -198,6 +199,8 @@ class Dialogue {
   bool stopped_ = false;
   bool withdrawn_ = false;
   bool ended_ = false;
+  // The rest of a line whose first word was taken with it, read before any more input.
+  std::vector<std::string> pending_;
   bool stopAtRefusedCommand_ = true;
   bool stoppedAtCommand_ = false;
   std::uint64_t messageStart_ = 0;

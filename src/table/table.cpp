@@ -34,6 +34,14 @@ const char* yesOrNo(std::string_view word) {
   return is("no") || is("n") ? "No" : nullptr;
 }
 
+// A sign at most, then digits and nothing else: a number alone, whatever its value.
+bool digitsAlone(std::string_view word) {
+  if (word.starts_with('+') || word.starts_with('-')) {
+    word.remove_prefix(1);
+  }
+  return !word.empty() && std::all_of(word.begin(), word.end(), console::isDigit);
+}
+
 }  // namespace
 
 void Table::seat(combat::Dialogue& dialogue, std::function<void()> refused) {
@@ -60,6 +68,11 @@ Verdict Table::filter(std::string& word, const combat::Dialogue::RestOfLine& res
   }
   if (word.starts_with(':')) {
     return command(word);
+  }
+  // At setup a unit's name and its ATB value may share a line, as the prompts run on.
+  if (rest.count == 1 && asked.answer == battle::Answer::name && digitsAlone(rest.words.front())) {
+    const Verdict verdict = freshName(word);
+    return verdict == Verdict::take ? Verdict::takeWithRest : verdict;
   }
   if (rest.count > 0) {
     return severalWords(word, rest);
@@ -93,16 +106,21 @@ Verdict Table::filter(std::string& word, const combat::Dialogue::RestOfLine& res
 Verdict Table::severalWords(const std::string& word,
                             const combat::Dialogue::RestOfLine& rest) const {
   // A line is one answer: of several words, none is taken, so none lands on a later question.
+  const bool naming = battle::traitsOf(onlooker_.question()).answer == battle::Answer::name;
+  // "Goblin Archer 2": a name of two words, and its value.
+  const bool valueLast =
+      naming && rest.count == rest.words.size() && digitsAlone(rest.words.back());
   std::string typed = word;
   std::string joined = word;
-  for (const std::string& more : rest.words) {
-    typed += ' ' + more;
-    joined += '-' + more;
+  for (std::size_t i = 0; i < rest.words.size(); ++i) {
+    typed += ' ' + rest.words[i];
+    joined += valueLast && i + 1 == rest.words.size() ? ' ' + rest.words[i] : '-' + rest.words[i];
   }
   std::string why = console::quoteWord(typed) + " is " + std::to_string(rest.count + 1) +
                     " words; each answer goes on a line of its own";
-  if (battle::traitsOf(onlooker_.question()).answer == battle::Answer::name) {
-    why += ", and a name is one word, such as " + console::escapeWord(joined);
+  if (naming) {
+    why += " (a name may have its ATB value after it), and a name is one word: type it as " +
+           console::escapeWord(joined);
   }
   say(why + ".");
   return Verdict::passOver;
@@ -131,18 +149,6 @@ Verdict Table::freshName(const std::string& word) {
   }
   return Verdict::take;
 }
-
-namespace {
-
-// A sign at most, then digits and nothing else: a number alone, whatever its value.
-bool digitsAlone(std::string_view word) {
-  if (word.starts_with('+') || word.starts_with('-')) {
-    word.remove_prefix(1);
-  }
-  return !word.empty() && std::all_of(word.begin(), word.end(), console::isDigit);
-}
-
-}  // namespace
 
 Verdict Table::wholeNumber(const std::string& word) const {
   // Its value, in range or not, is the dialogue's to judge. Most words are plain numbers: they

@@ -37,8 +37,8 @@ std::string slurp(const fs::path& path) {
 }
 
 // The battle is played up to Kol's first question, then stopped; the rest would conclude it.
-const std::string typedFirst = "2 Vex 98 Kol 99\n";
-const std::string typedAfter = "Yes Yes Yes Yes\n";
+const std::string typedFirst = "2\nVex 98\nKol 99\n";
+const std::string typedAfter = "Yes\nYes\nYes\nYes\n";
 const std::string waitingFor = "Is Kol taking action? Yes or No?";
 const std::string journaledFirst = "2\nVex\n98\nKol\n99\n";
 
