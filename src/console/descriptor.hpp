@@ -104,7 +104,7 @@ void closeDescriptor(int descriptor);
 // of the last part of `path` (at most 64, never half a character), and ".atb-".
 [[nodiscard]] std::string temporaryName(const std::string& path);
 // The names of the entries of the folder `path` is in (or would be in), without "." and "..":
-// the errno, or 0.
+// 0, or not 0 when the folder cannot be read whole.
 [[nodiscard]] int namesBeside(const std::string& path, std::vector<std::string>& names);
 // The last part of `path`: the name of its entry in its folder.
 [[nodiscard]] std::string lastPartOf(const std::string& path);
