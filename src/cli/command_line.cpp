@@ -159,15 +159,11 @@ const FileOption* fileOption(std::string_view word) {
   return nullptr;
 }
 
-// Two names of one file: the same words, or the same file already there. A page rewritten over
-// a journal would lose the battle.
+// Two names of one file: the same words, the same file already there, or the same name in the
+// same folder for a file not made yet, however each is spelled. A page rewritten over a journal
+// would lose the battle; events appended to a page would be lost when it is next replaced.
 bool sameFile(std::string_view one, std::string_view other) {
-  if (one == other) {
-    return true;
-  }
-  const std::optional<console::FileIdentity> a = console::identityAt(std::string(one));
-  const std::optional<console::FileIdentity> b = console::identityAt(std::string(other));
-  return a && b && *a == *b;
+  return console::nameOneFile(std::string(one), std::string(other));
 }
 
 // Help and version count as answered only once every byte of them is written.

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace atb::console {
 
@@ -52,13 +53,25 @@ struct FileIdentity {
 // Writes every byte, waiting with poll while a non-blocking descriptor is full.
 [[nodiscard]] int writeAll(int descriptor, const char* text, std::size_t size);
 
-// A file only ever added to at its end and never read, made when nothing is at the path (a
-// symbolic link that points nowhere is ENOENT, as below). Opened for writing alone, so a FIFO
-// waits here for its reader.
-[[nodiscard]] int openToAdd(const std::string& path, int& descriptor);
+// A file only ever added to at its end, made when nothing is at the path (a symbolic link that
+// points nowhere is ENOENT, as below). Nothing here waits: a FIFO that no program reads is ENXIO,
+// and a FIFO is never opened for reading, which would make the tracker its own reader. A regular
+// file is opened for reading too where its permissions allow, so that its last byte can be read.
+// `nonBlocking` says whether a write may take less than it is given (a FIFO or a socket, on
+// POSIX: see writeSome); on Windows nothing is, and a pipe is written as a file is.
+[[nodiscard]] int openToAdd(const std::string& path, int& descriptor, bool& nonBlocking);
 // writeAll, for a pipe whose reader may have gone: that is EPIPE, never a signal that ends the
 // program.
 [[nodiscard]] int writeAllToPipe(int descriptor, const char* text, std::size_t size);
+// Writes what `descriptor` takes of `text`, as writeAllToPipe does but without waiting for a
+// reader that does not read: `written` says how much it took. With `waitMilliseconds` above 0 it
+// waits for room, that long at most in all, and no longer than half a second in which nothing
+// was taken; a descriptor that has no room then is no error. The text goes in pieces of whole
+// lines where its lines are short enough for a pipe to take each piece whole or not at all, so
+// that a reader is left with half a line only of a line longer than that (PIPE_BUF: 4 KiB on
+// Linux). On a blocking descriptor (every one on Windows) this is writeAllToPipe.
+[[nodiscard]] int writeSome(int descriptor, const char* text, std::size_t size,
+                            std::size_t& written, int waitMilliseconds);
 
 // A file to read and append to, never on descriptors 0 to 2 even when they are closed (what is
 // written to the standard streams would land in it). `created` says whether it was made here,
@@ -75,20 +88,42 @@ struct FileIdentity {
                          std::size_t& got);
 // How many bytes a file holds.
 [[nodiscard]] int sizeOf(int descriptor, std::uint64_t& size);
+// Locks the file for as long as the descriptor stays open, without waiting: EWOULDBLOCK when
+// another descriptor (another tracker's) holds the lock.
 [[nodiscard]] int lockExclusively(int descriptor);
 [[nodiscard]] int syncData(int descriptor);
 [[nodiscard]] int truncateTo(int descriptor, std::size_t size);
 // Makes the name of a newly created file durable.
 [[nodiscard]] int syncFolderOf(const std::string& path);
 void closeDescriptor(int descriptor);
-// Puts `text` in the file at `path` as one change, so that a reader finds the old file or the
-// new one whole, never a part: the text goes to a file made beside it, named after it, this
-// process and a count, which is then renamed over it; that file is removed when a step fails.
-// On Windows a reader holding the old file without sharing its deletion makes the rename fail
-// (EACCES): the old file stays, and a later call may do it. Made in descriptor.cpp.
-[[nodiscard]] int replaceWhole(const std::string& path, std::string_view text);
+// A new file beside `path` (in the same folder), made here and locked (lockExclusively), for a
+// text that is then renamed over `path`: `made` is its path. Its name is `temporaryName(path)`
+// followed by six random letters and digits, short enough for any name `path` may have. Made in
+// descriptor.cpp.
+[[nodiscard]] int createBeside(const std::string& path, int& descriptor, std::string& made);
+// What the name of every file createBeside makes for `path` begins with: a dot, the first bytes
+// of the last part of `path` (at most 64, never half a character), and ".atb-".
+[[nodiscard]] std::string temporaryName(const std::string& path);
+// The names of the entries of the folder `path` is in (or would be in), without "." and "..":
+// 0, or not 0 when the folder cannot be read whole.
+[[nodiscard]] int namesBeside(const std::string& path, std::vector<std::string>& names);
+// The last part of `path`: the name of its entry in its folder.
+[[nodiscard]] std::string lastPartOf(const std::string& path);
+// The path of the entry `name` in the folder `path` is in.
+[[nodiscard]] std::string pathBeside(const std::string& path, std::string_view name);
+// Whether two names, which may not name anything yet, name one file: the same file when either
+// is there, or else the same name in the same folder. Made in descriptor.cpp.
+[[nodiscard]] bool nameOneFile(const std::string& one, const std::string& other);
+// Whether two names of entries of one folder name the same entry: the same bytes on POSIX,
+// the same letters in either case on Windows.
+[[nodiscard]] bool sameEntryName(std::string_view one, std::string_view other);
 // Renames the file at `from` to `to`, over whatever file is there.
 [[nodiscard]] int renameOver(const std::string& from, const std::string& to);
+// renameOver, for a file at `to` that `held` has open (-1: none), and locked: on POSIX `held` is
+// closed once the rename is done, so that the file at `to` is locked throughout; on Windows,
+// where a file open anywhere cannot be replaced, it is closed first, and the lock is let go for
+// that instant. `held` is -1 once it is closed.
+[[nodiscard]] int renameOverHeld(const std::string& from, const std::string& to, int& held);
 void removeFile(const std::string& path);
 // This process's number, which no other running process has.
 [[nodiscard]] std::uint64_t processId();

@@ -6,11 +6,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <string_view>
 
 #include "console/block.hpp"
 #include "console/descriptor.hpp"
@@ -133,9 +137,12 @@ int writeAll(int descriptor, const char* text, std::size_t size) {
   return 0;
 }
 
-int writeAllToPipe(int descriptor, const char* text, std::size_t size) {
-  // SIGPIPE is held back for the write; one it raised is taken before it is let through again.
-  // One that was pending already is someone else's, and left alone.
+namespace {
+
+// Runs `write` with SIGPIPE held back: one it raised is taken before it is let through again. One
+// that was pending already is someone else's, and left alone.
+template <typename Write>
+int withPipeSignalHeld(Write write) {
   sigset_t pipeSignal;
   sigemptyset(&pipeSignal);
   sigaddset(&pipeSignal, SIGPIPE);
@@ -144,7 +151,7 @@ int writeAllToPipe(int descriptor, const char* text, std::size_t size) {
   const bool pendingBefore = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
   sigset_t before;
   pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
-  const int error = writeAll(descriptor, text, size);
+  const int error = write();
   if (error == EPIPE && !pendingBefore) {
     const timespec now{};
     while (sigtimedwait(&pipeSignal, nullptr, &now) < 0 && errno == EINTR) {
@@ -154,20 +161,114 @@ int writeAllToPipe(int descriptor, const char* text, std::size_t size) {
   return error;
 }
 
-int openToAdd(const std::string& path, int& descriptor) {
-  constexpr int adding = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY;
-  // As openForAppending: made only where nothing is, never through a link to nowhere.
-  for (int tries = 0; tries < 2; ++tries) {
-    descriptor = aboveStandardStreams(::open(path.c_str(), adding));
-    if (descriptor >= 0 || errno != ENOENT) {
-      return descriptor >= 0 ? 0 : errno;
+}  // namespace
+
+int writeAllToPipe(int descriptor, const char* text, std::size_t size) {
+  return withPipeSignalHeld([&] { return writeAll(descriptor, text, size); });
+}
+
+int writeSome(int descriptor, const char* text, std::size_t size, std::size_t& written,
+              int waitMilliseconds) {
+  written = 0;
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMilliseconds);
+  constexpr int patience = 500;
+  return withPipeSignalHeld([&] {
+    while (written < size) {
+      // Whole lines, as many as PIPE_BUF bytes hold, which a pipe takes whole or not at all: a
+      // reader never has half a line of them. A longer line alone, as much as is taken.
+      const std::string_view rest(text + written, size - written);
+      std::size_t piece = rest.size();
+      if (piece > PIPE_BUF) {
+        const std::size_t lastEnd = rest.substr(0, PIPE_BUF).rfind('\n');
+        const std::size_t firstEnd = rest.find('\n');
+        piece = lastEnd != std::string_view::npos    ? lastEnd + 1
+                : firstEnd != std::string_view::npos ? firstEnd + 1
+                                                     : rest.size();
+      }
+      const ssize_t put = write(descriptor, rest.data(), piece);
+      if (put > 0) {
+        written += static_cast<std::size_t>(put);
+        continue;
+      }
+      if (put == 0) {  // nothing taken and no reason given: trying again would never end
+        return EIO;
+      }
+      if (errno == EINTR) {
+        continue;
+      }
+      if (errno != EAGAIN && errno != EWOULDBLOCK) {
+        return errno;
+      }
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) {
+        return 0;
+      }
+      pollfd room{descriptor, POLLOUT, 0};
+      const int ready = poll(&room, 1, static_cast<int>(std::min<long long>(left, patience)));
+      if (ready == 0) {
+        return 0;  // nothing taken for half a second, or the time is up
+      }
+      if (ready < 0 && errno != EINTR) {
+        return errno;
+      }
     }
-    descriptor = aboveStandardStreams(::open(path.c_str(), adding | O_CREAT | O_EXCL, 0644));
-    if (descriptor >= 0 || errno != EEXIST) {
-      return descriptor >= 0 ? 0 : errno;
+    return 0;
+  });
+}
+
+int openToAdd(const std::string& path, int& descriptor, bool& nonBlocking) {
+  nonBlocking = false;
+  // Opened for writing alone and without waiting first: a FIFO with no reader is ENXIO at once.
+  constexpr int adding = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  // As openForAppending: made only where nothing is, never through a link to nowhere.
+  descriptor = -1;
+  for (int tries = 0; tries < 2 && descriptor < 0; ++tries) {
+    descriptor = aboveStandardStreams(::open(path.c_str(), adding));
+    if (descriptor >= 0) {
+      break;
+    }
+    if (errno != ENOENT) {
+      return errno;
+    }
+    descriptor = aboveStandardStreams(::open(path.c_str(), appending | O_CREAT | O_EXCL, 0644));
+    if (descriptor >= 0) {
+      return 0;  // a new file, read and written, that blocks as a file does
+    }
+    if (errno != EEXIST) {
+      return errno;
     }
   }
-  return ENOENT;
+  if (descriptor < 0) {
+    return ENOENT;
+  }
+  struct stat file {};
+  if (fstat(descriptor, &file) != 0) {
+    const int error = errno;
+    close(descriptor);
+    return error;
+  }
+  if (S_ISFIFO(file.st_mode) || S_ISSOCK(file.st_mode)) {
+    nonBlocking = true;
+    return 0;
+  }
+  if (S_ISREG(file.st_mode)) {
+    // Read too, where its permissions allow: its last byte says whether a line was left
+    // unfinished. The same file, or the one opened for writing alone is kept.
+    const int both = aboveStandardStreams(::open(path.c_str(), appending));
+    if (both >= 0) {
+      if (identityOf(both) == identityFrom(file)) {
+        close(descriptor);
+        descriptor = both;
+        return 0;
+      }
+      close(both);
+    }
+  }
+  // A file or a device is written as it waits, as every other output is.
+  fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+  return 0;
 }
 
 int openExisting(const std::string& path, int& descriptor) {
@@ -243,7 +344,21 @@ int renameOver(const std::string& from, const std::string& to) {
   return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
+int renameOverHeld(const std::string& from, const std::string& to, int& held) {
+  const int error = renameOver(from, to);
+  if (error == 0) {
+    closeDescriptor(held);
+    held = -1;
+  }
+  return error;
+}
+
 void removeFile(const std::string& path) { unlink(path.c_str()); }
+
+bool sameEntryName(std::string_view one, std::string_view other) {
+  // The file systems this side is tested on tell letters' cases apart.
+  return one == other;
+}
 
 std::uint64_t processId() { return static_cast<std::uint64_t>(getpid()); }
 

@@ -399,8 +399,21 @@ int writeAllToPipe(int descriptor, const char* text, std::size_t size) {
   return writeAll(descriptor, text, size);
 }
 
-int openToAdd(const std::string& path, int& descriptor) {
-  const HANDLE handle = openPath(path, GENERIC_WRITE, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL);
+int writeSome(int descriptor, const char* text, std::size_t size, std::size_t& written,
+              int /*waitMilliseconds*/) {
+  // Nothing opened here is non-blocking: a pipe is written as a file is, whole.
+  const int error = writeAll(descriptor, text, size);
+  written = error == 0 ? size : 0;
+  return error;
+}
+
+int openToAdd(const std::string& path, int& descriptor, bool& nonBlocking) {
+  nonBlocking = false;
+  // Read too where that is allowed: a file's last byte says whether a line was left unfinished.
+  HANDLE handle = openPath(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL);
+  if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) {
+    handle = openPath(path, GENERIC_WRITE, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL);
+  }
   if (handle == INVALID_HANDLE_VALUE) {
     descriptor = -1;
     return lastError();
@@ -486,11 +499,29 @@ int renameOver(const std::string& from, const std::string& to) {
              : lastError();
 }
 
+int renameOverHeld(const std::string& from, const std::string& to, int& held) {
+  // A file that any handle has open is not replaced, however it shares its deletion.
+  closeDescriptor(held);
+  held = -1;
+  return renameOver(from, to);
+}
+
 void removeFile(const std::string& path) {
   std::wstring wide;
   if (widen(path, wide)) {
     DeleteFileW(wide.c_str());
   }
+}
+
+bool sameEntryName(std::string_view one, std::string_view other) {
+  // Windows finds a file by its name in either case.
+  std::wstring first;
+  std::wstring second;
+  if (!widen(one, first) || !widen(other, second)) {
+    return one == other;
+  }
+  return CompareStringOrdinal(first.c_str(), static_cast<int>(first.size()), second.c_str(),
+                              static_cast<int>(second.size()), TRUE) == CSTR_EQUAL;
 }
 
 std::uint64_t processId() { return GetCurrentProcessId(); }

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <optional>
 #include <span>
@@ -31,6 +33,11 @@ constexpr std::size_t soonestListed = 5;
 constexpr std::size_t holdersListed = 10;
 // Pending lines are written once they pass this, whether or not the program waits yet.
 constexpr std::size_t deliverAt = std::size_t{64} << 10;
+// A reader of a FIFO or a socket is never waited for: what it has not taken yet is kept, up to
+// this much, and events made beyond it are dropped until it has taken half of that.
+constexpr std::size_t keptAtMost = std::size_t{1} << 20;
+// How long the tracker waits at its end for a reader that still takes what is pending.
+constexpr int lastWaitMilliseconds = 2000;
 
 std::string_view changeWord(combat::Change::Kind kind) {
   switch (kind) {
@@ -86,6 +93,20 @@ class Pending {
   [[nodiscard]] std::size_t size() const { return size_; }
   [[nodiscard]] bool empty() const { return size_ == 0; }
   void clear() { size_ = 0; }
+  // Keeps only the first `size` bytes.
+  void shrink(std::size_t size) { size_ = size; }
+  // Takes away `count` bytes from `at` on.
+  void erase(std::size_t at, std::size_t count) {
+    std::memmove(data_.get() + at, data_.get() + at + count, size_ - at - count);
+    size_ -= count;
+  }
+  // Takes away the first `count` bytes, written by now.
+  void consume(std::size_t count) {
+    if (count < size_) {
+      std::memmove(data_.get(), data_.get() + count, size_ - count);
+    }
+    size_ -= std::min(count, size_);
+  }
   void release() {
     data_.reset();
     size_ = 0;
@@ -111,20 +132,47 @@ class Pending {
 
 class EventStream final : public Follower {
  public:
-  EventStream(std::string path, int descriptor) : path_(std::move(path)), descriptor_(descriptor) {
+  EventStream(std::string path, int descriptor, bool nonBlocking)
+      : path_(std::move(path)), descriptor_(descriptor), nonBlocking_(nonBlocking) {
     const std::optional<console::FileIdentity> identity = console::identityOf(descriptor_);
     regular_ = identity && identity->regular;
+    if (identity) {
+      identity_ = *identity;
+    }
     buffer_.reserve(deliverAt + Pending::lineRoom);
-    begin("format");
-    field("version", 1);
-    end();
   }
   EventStream(const EventStream&) = delete;
   EventStream& operator=(const EventStream&) = delete;
 
+  // A regular file is locked for the run, as a journal is, so that no other tracker writes into
+  // it or takes it for its journal or its page. Empty when it is, otherwise why not.
+  [[nodiscard]] std::string lock() const {
+    if (!regular_) {
+      return "";
+    }
+    const int error = console::lockExclusively(descriptor_);
+    return error == 0             ? ""
+           : error == EWOULDBLOCK ? "is in use by another atb-tracker; give it a file of its own"
+                                  : std::string("cannot lock: ") + std::strerror(error);
+  }
+
   // Writes the format line at once, so that a file that takes nothing is refused before the
-  // battle: the errno, or 0.
+  // battle: the errno, or 0. In a file whose last line was left unfinished (by a limit on its
+  // size, a full disk, a crash), it begins a line of its own.
   int start() {
+    if (regular_ && unfinishedLine()) {
+      buffer_ += '\n';
+    }
+    begin("format");
+    field("version", 1);
+    buffer_ += "}\n";
+    if (nonBlocking_) {
+      // A reader that has not made room yet takes it later.
+      std::size_t written = 0;
+      const int error = console::writeSome(descriptor_, buffer_.data(), buffer_.size(), written, 0);
+      taken(written);
+      return error;
+    }
     const int error = write();
     buffer_.clear();
     return error;
@@ -132,7 +180,10 @@ class EventStream final : public Follower {
   ~EventStream() override {
     // Normally delivered when the program stopped; this is for a run cut short.
     if (!failed_ && !buffer_.empty()) {
-      static_cast<void>(write());
+      std::size_t written = 0;
+      static_cast<void>(
+          nonBlocking_ ? console::writeSome(descriptor_, buffer_.data(), buffer_.size(), written, 0)
+                       : write());
     }
     console::closeDescriptor(descriptor_);
   }
@@ -149,9 +200,10 @@ class EventStream final : public Follower {
         // Every unit once: caching would only hold a large roster's names twice.
         string(unit.nameOfUnit());
         buffer_.add(",\"countdown\":", unit.unitATBVal(), '}');
-        // A large roster's line goes out in pieces, so that memory stays bounded.
-        if (buffer_.size() >= deliverAt) {
-          deliver();
+        // A large roster's line goes out in pieces, so that memory stays bounded; a reader that
+        // does not keep up loses it whole.
+        if (buffer_.size() >= tryAt_ && pendingGrew()) {
+          return;
         }
       }
       buffer_ += ']';
@@ -286,9 +338,20 @@ class EventStream final : public Follower {
     });
   }
 
-  void waiting() override { deliver(); }
+  void waiting() override {
+    if (nonBlocking_) {
+      sendSome(0);
+    } else if (!removed()) {
+      deliver();
+    }
+  }
 
   void stopped(combat::Ending ending, std::string_view why) override {
+    // The battle's end is never dropped for a reader that does not keep up.
+    if (nonBlocking_) {
+      dropping_ = false;
+      tryAt_ = std::numeric_limits<std::size_t>::max();
+    }
     guarded([&] {
       if (ending == combat::Ending::concluded) {
         begin("concluded");
@@ -300,7 +363,28 @@ class EventStream final : public Follower {
       field("turn", turn_);
       end();
     });
-    deliver();
+    if (!nonBlocking_) {
+      if (!removed()) {
+        deliver();
+      }
+      return;
+    }
+    // The battle is over: a reader that still takes what is pending is given a moment. One
+    // that does not take it all then is given the rest of a line it has begun and the battle's
+    // end; what lay between is dropped.
+    sendSome(lastWaitMilliseconds);
+    if (failed_ || buffer_.empty()) {
+      return;
+    }
+    dropped();
+    const std::string_view pending(buffer_.data(), buffer_.size());
+    const std::size_t kept = midLine_ ? std::min(pending.find('\n') + 1, lineStart_) : 0;
+    if (lineStart_ > kept) {
+      buffer_.erase(kept, lineStart_ - kept);
+      lineStart_ = kept;
+    }
+    sendSome(lastWaitMilliseconds);
+    buffer_.clear();
   }
 
  private:
@@ -323,7 +407,11 @@ class EventStream final : public Follower {
     diagnose("events " + console::quoteWord(path_) + ": " + why);
   }
 
-  void begin(std::string_view type) { buffer_.add("{\"seq\":", ++seq_, ",\"type\":\"", type, '"'); }
+  void begin(std::string_view type) {
+    lineStart_ = buffer_.size();
+    lineBegun_ = false;
+    buffer_.add("{\"seq\":", ++seq_, ",\"type\":\"", type, '"');
+  }
   void key(std::string_view name) { buffer_.add(",\"", name, "\":"); }
   // A key and its value, a number.
   template <console::PrintableInteger Integer>
@@ -336,8 +424,8 @@ class EventStream final : public Follower {
   }
   void end() {
     buffer_ += "}\n";
-    if (buffer_.size() >= deliverAt) {
-      deliver();
+    if (buffer_.size() >= tryAt_) [[unlikely]] {
+      pendingGrew();
     }
   }
 
@@ -436,6 +524,12 @@ class EventStream final : public Follower {
                     : console::writeAllToPipe(descriptor_, buffer_.data(), buffer_.size());
   }
 
+  void cannotWrite(int error) {
+    buffer_.release();
+    giveUp(std::string("cannot write: ") + std::strerror(error) + "; no more events are written");
+  }
+
+  // Writes every pending byte, to a file or a device that takes them as it waits.
   void deliver() {
     if (failed_ || buffer_.empty()) {
       return;
@@ -443,15 +537,125 @@ class EventStream final : public Follower {
     const int error = write();
     buffer_.clear();
     if (error != 0) {
-      buffer_.release();
-      giveUp(std::string("cannot write: ") + std::strerror(error) + "; no more events are written");
+      cannotWrite(error);
     }
+  }
+
+  // Pending lines passed tryAt_ as an event was made: written or, past keptAtMost for a reader
+  // that does not keep up, dropped. True when the event being made was dropped.
+  bool pendingGrew() {
+    if (!nonBlocking_) {
+      deliver();
+      return false;
+    }
+    if (dropping_) {
+      // Each 64 KiB dropped, the reader is tried again.
+      droppedSinceTry_ += buffer_.size() - lineStart_;
+      buffer_.shrink(lineStart_);
+      if (droppedSinceTry_ >= deliverAt) {
+        droppedSinceTry_ = 0;
+        sendSome(0);
+      }
+      return true;
+    }
+    sendSome(0);
+    // A line the reader has part of is finished whatever it costs: it is one event.
+    if (failed_ || buffer_.size() <= keptAtMost || lineBegun_) {
+      return false;
+    }
+    dropped();
+    dropping_ = true;
+    tryAt_ = 0;
+    buffer_.shrink(lineStart_);
+    return true;
+  }
+
+  // Writes what the reader of a FIFO or a socket takes, waiting `wait` ms at most; the rest
+  // stays pending.
+  void sendSome(int wait) {
+    if (failed_) {
+      return;
+    }
+    std::size_t written = 0;
+    if (!buffer_.empty()) {
+      const int error =
+          console::writeSome(descriptor_, buffer_.data(), buffer_.size(), written, wait);
+      if (error != 0) {
+        cannotWrite(error);
+        return;
+      }
+    }
+    taken(written);
+    if (dropping_ && buffer_.size() <= keptAtMost / 2) {
+      dropping_ = false;
+    }
+    tryAt_ = dropping_ ? 0 : buffer_.size() + deliverAt;
+  }
+
+  // The reader took the first `written` bytes pending.
+  void taken(std::size_t written) {
+    if (written == 0) {
+      return;
+    }
+    if (written > lineStart_) {
+      lineBegun_ = true;
+    }
+    midLine_ = buffer_.data()[written - 1] != '\n';
+    lineStart_ -= std::min(lineStart_, written);
+    buffer_.consume(written);
+  }
+
+  // Said once: events are dropped for a reader that does not keep up.
+  void dropped() {
+    if (!droppedSaid_) {
+      droppedSaid_ = true;
+      diagnose("events " + console::quoteWord(path_) +
+               ": its reader does not keep up, so events are dropped (a gap in seq shows "
+               "where); to keep them all, name a file and follow it with tail -f");
+    }
+  }
+
+  // Whether a regular file was removed or renamed away from its path since it was opened: said
+  // once, and nothing more is written, as nobody would find it there.
+  bool removed() {
+    if (failed_ || !regular_) {
+      return failed_;
+    }
+    if (console::identityAt(path_) == identity_) {
+      return false;
+    }
+    buffer_.release();
+    giveUp("was removed or renamed while the battle ran; no more events are written");
+    return true;
+  }
+
+  // Whether the file's last byte ends no line.
+  [[nodiscard]] bool unfinishedLine() const {
+    std::uint64_t size = 0;
+    char last = '\n';
+    std::size_t got = 0;
+    return console::sizeOf(descriptor_, size) == 0 && size > 0 &&
+           console::readAt(descriptor_, size - 1, &last, 1, got) == 0 && got == 1 && last != '\n';
   }
 
   std::string path_;
   int descriptor_;
   bool regular_ = false;
+  // A FIFO or a socket, written without waiting for its reader.
+  bool nonBlocking_ = false;
+  console::FileIdentity identity_;
   Pending buffer_;
+  // Where the event being made begins in buffer_, and whether its reader has part of it.
+  std::size_t lineStart_ = 0;
+  bool lineBegun_ = false;
+  // The reader has part of a line, whose rest is first in buffer_.
+  bool midLine_ = false;
+  // The size of buffer_ at which the next event made writes or drops what is pending.
+  std::size_t tryAt_ = deliverAt;
+  // Events are dropped, for a reader that does not keep up; how much since it was last tried.
+  bool dropping_ = false;
+  std::size_t droppedSinceTry_ = 0;
+  bool droppedSaid_ = false;
   // A word being escaped.
   std::string scratch_;
   std::uint64_t seq_ = 0;
@@ -467,14 +671,24 @@ class EventStream final : public Follower {
 }  // namespace
 
 std::unique_ptr<Follower> openEventStream(const std::string& path, std::string& problem) {
+  const std::string named = "events " + console::quoteWord(path) + ": ";
   int descriptor = -1;
-  if (const int error = console::openToAdd(path, descriptor); error != 0) {
-    problem = "events " + console::quoteWord(path) + ": cannot open: " + std::strerror(error);
+  bool nonBlocking = false;
+  if (const int error = console::openToAdd(path, descriptor, nonBlocking); error != 0) {
+    // Opened without waiting, a FIFO that nothing reads says so; a battle never waits for it.
+    const std::optional<console::FileIdentity> file = console::identityAt(path);
+    const bool fifo = file && !file->regular && !file->directory && !file->special;
+    problem = error == ENXIO && fifo ? named + "no program reads this FIFO; start its reader first"
+                                     : named + "cannot open: " + std::strerror(error);
     return nullptr;
   }
-  auto events = std::make_unique<EventStream>(path, descriptor);
+  auto events = std::make_unique<EventStream>(path, descriptor, nonBlocking);
+  if (const std::string locked = events->lock(); !locked.empty()) {
+    problem = named + locked;
+    return nullptr;
+  }
   if (const int error = events->start(); error != 0) {
-    problem = "events " + console::quoteWord(path) + ": cannot write: " + std::strerror(error);
+    problem = named + "cannot write: " + std::strerror(error);
     return nullptr;
   }
   return events;

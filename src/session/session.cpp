@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "combat/change.hpp"
 #include "combat/ending.hpp"
@@ -51,20 +52,22 @@ std::size_t countLines(std::string_view text) {
 
 // What the file at `path` already is that a page or an event stream must not be written over
 // or into: the journal (open by now, so made if it was new) or a standard stream, however it is
-// named. Empty when it is none of them. Terminals and the like are no file to lose.
+// named. Empty when it is none of them. A device is no file to lose, but a terminal that is a
+// standard stream would show the page or the events amid the dialogue.
 std::string takenAs(const std::string& path, const SessionOptions& options) {
   const std::optional<console::FileIdentity> file = console::identityAt(path);
-  if (!file || file->special) {
+  if (!file) {
     return "";
   }
-  if (options.journal && console::identityAt(*options.journal) == file) {
+  if (!file->special && options.journal && console::identityAt(*options.journal) == file) {
     return "the journal";
   }
   constexpr std::pair<int, const char*> streams[] = {{console::standardInput, "standard input"},
                                                      {console::standardOutput, "standard output"},
                                                      {console::standardError, "standard error"}};
   for (const auto& [descriptor, name] : streams) {
-    if (console::identityOf(descriptor) == file) {
+    if (console::identityOf(descriptor) == file &&
+        (!file->special || console::isTerminal(descriptor))) {
       return name;
     }
   }
@@ -78,10 +81,11 @@ bool openFollowers(const SessionOptions& options, Followers& followers, std::ost
   struct File {
     const std::optional<std::string>& path;
     const char* kind;
+    const char* what;
     Open open;
   };
-  const File files[] = {{options.view, "view ", outputs::openBattleView},
-                        {options.events, "events ", outputs::openEventStream}};
+  const File files[] = {{options.view, "view ", "the page", outputs::openBattleView},
+                        {options.events, "events ", "the events", outputs::openEventStream}};
   // Every name is checked before any file is opened: a page is written as it opens.
   for (const File& file : files) {
     if (!file.path) {
@@ -93,9 +97,20 @@ bool openFollowers(const SessionOptions& options, Followers& followers, std::ost
       return false;
     }
   }
+  // The files opened so far: one the command line took for another (named before it was made,
+  // on a system that finds names in either case) is refused all the same.
+  std::vector<std::pair<console::FileIdentity, const char*>> opened;
   for (const File& file : files) {
     if (!file.path) {
       continue;
+    }
+    const std::optional<console::FileIdentity> identity = console::identityAt(*file.path);
+    for (const auto& [earlier, what] : opened) {
+      if (identity == earlier) {
+        console::writeDiagnostic(err, file.kind + console::quoteWord(*file.path) + ": is " + what +
+                                          " too; give it a file of its own");
+        return false;
+      }
     }
     std::string problem;
     std::unique_ptr<Follower> follower = file.open(*file.path, problem);
@@ -104,6 +119,10 @@ bool openFollowers(const SessionOptions& options, Followers& followers, std::ost
       return false;
     }
     followers.add(std::move(follower));
+    if (const std::optional<console::FileIdentity> now = console::identityAt(*file.path);
+        now && !now->special) {
+      opened.emplace_back(*now, file.what);
+    }
   }
   return true;
 }

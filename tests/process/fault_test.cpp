@@ -3,18 +3,22 @@
 // Every row says what the program must do: its status, its complaint, and what standard output
 // holds (everything up to the fault, byte for byte, and never a byte lost before it).
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -50,10 +54,10 @@ class Scratch {
     dir_ = mkdtemp(pattern.data()) != nullptr ? pattern : "";
   }
   ~Scratch() {
-    for (const char* name : {"in", "out", "err", "j.atb", "elsewhere.atb"}) {
-      std::remove(path(name).c_str());
+    if (!dir_.empty()) {
+      std::error_code ignored;
+      std::filesystem::remove_all(dir_, ignored);
     }
-    rmdir(dir_.c_str());
   }
   Scratch(const Scratch&) = delete;
   Scratch& operator=(const Scratch&) = delete;
@@ -99,6 +103,7 @@ struct Result {
   std::string out;
   std::string err;
   std::string journal;  // scratch/j.atb afterwards, when the row has one
+  std::string dir;      // the scratch folder, whose files the row may look at
 };
 
 // The program's side of a row: standard input from scratch/in, output and error into
@@ -113,6 +118,9 @@ struct Launch {
   std::function<void(pid_t, const Scratch&)> drive;
   // What scratch/j.atb holds before the program starts; no such file when nothing.
   std::optional<std::string> journal{};
+  // Runs in the parent before the program starts: files put in the scratch folder, another
+  // program started there.
+  std::function<void(const Scratch&)> before{};
 };
 
 Result launch(const Scratch& scratch, const Launch& how) {
@@ -123,6 +131,9 @@ Result launch(const Scratch& scratch, const Launch& how) {
   argv.push_back(nullptr);
   if (how.journal) {
     spill(scratch.path("j.atb"), *how.journal);
+  }
+  if (how.before) {
+    how.before(scratch);
   }
   const pid_t pid = fork();
   if (pid == 0) {
@@ -155,7 +166,7 @@ Result launch(const Scratch& scratch, const Launch& how) {
     std::this_thread::sleep_for(5ms);
   }
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status), slurp(scratch.path("out")),
-          slurp(scratch.path("err")), slurp(scratch.path("j.atb"))};
+          slurp(scratch.path("err")), slurp(scratch.path("j.atb")), scratch.path("")};
 }
 
 // In the child: `fd` becomes `path`, opened with `flags`.
@@ -440,6 +451,163 @@ std::function<Launch()> hugeJournal(const std::string& head, off_t size) {
         },
         head};
   };
+}
+
+// Waits until `done`, failing the row if that never comes. (The deadline only turns a hang into
+// a failure.)
+void waitFor(const std::function<bool()>& done, const char* what) {
+  const auto deadline = std::chrono::steady_clock::now() + 120s;
+  while (!done()) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << what;
+    std::this_thread::sleep_for(1ms);
+  }
+}
+
+// Another tracker, running in the scratch folder with `args` and waiting at its first question
+// with its input kept open: the files it opened (a journal, a page, events) are in use. Its input
+// ends when it is destroyed, after the row.
+class OtherTracker {
+ public:
+  OtherTracker(const Scratch& scratch, const std::vector<std::string>& args) {
+    int input[2] = {-1, -1};
+    int output[2] = {-1, -1};
+    EXPECT_EQ(pipe2(input, O_CLOEXEC), 0);
+    EXPECT_EQ(pipe2(output, O_CLOEXEC), 0);
+    std::vector<char*> argv = {const_cast<char*>(ATB_TRACKER)};
+    for (const std::string& arg : args) {
+      argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+    pid_ = fork();
+    if (pid_ == 0) {
+      chdir(scratch.path("").c_str());
+      dup2(input[0], 0);
+      dup2(output[1], 1);
+      reopen(2, "/dev/null", O_WRONLY);
+      execv(ATB_TRACKER, argv.data());
+      _exit(127);
+    }
+    close(input[0]);
+    close(output[1]);
+    in_ = input[1];
+    out_ = output[0];
+    // At its first question, it has opened and locked every file it writes.
+    std::string seen;
+    waitFor(
+        [&] {
+          pollfd ready{out_, POLLIN, 0};
+          char bytes[256];
+          if (poll(&ready, 1, 10) > 0) {
+            const ssize_t got = read(out_, bytes, sizeof bytes);
+            if (got > 0) {
+              seen.append(bytes, static_cast<std::size_t>(got));
+            }
+          }
+          return seen.find("How many units on field?") != std::string::npos;
+        },
+        "the other tracker never asked its first question");
+  }
+  OtherTracker(const OtherTracker&) = delete;
+  OtherTracker& operator=(const OtherTracker&) = delete;
+  ~OtherTracker() {
+    close(in_);
+    close(out_);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+  void type(const std::string& words) const {
+    EXPECT_EQ(write(in_, words.data(), words.size()), static_cast<ssize_t>(words.size()));
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int in_ = -1;
+  int out_ = -1;
+};
+
+// A row's program, with another tracker started first in the same folder with `others`.
+// `check` runs once the row's program has ended, while the other tracker still runs.
+std::function<Launch()> besideAnotherTracker(
+    const std::vector<std::string>& others, const std::vector<std::string>& args,
+    const std::function<void(const OtherTracker&, const Scratch&)>& ready,
+    const std::function<void(const OtherTracker&, const Scratch&)>& check) {
+  return [=] {
+    auto other = std::make_shared<std::unique_ptr<OtherTracker>>();
+    Launch how{{}, args, {}, [=](pid_t pid, const Scratch& scratch) {
+                 EXPECT_TRUE(exitsWithin(pid, 15s)) << "it did not stop by itself";
+                 check(**other, scratch);
+               }};
+    how.before = [=](const Scratch& scratch) {
+      *other = std::make_unique<OtherTracker>(scratch, others);
+      if (ready) {
+        ready(**other, scratch);
+      }
+    };
+    return how;
+  };
+}
+
+// The first bytes of every page the tracker writes.
+const std::string pageMarker =
+    "<!DOCTYPE html>\n<!-- atb-tracker view: rewritten while a battle runs -->\n";
+
+// Every line of `events` is whole, one object from its seq on, and seq only grows.
+void expectWholeLines(const std::string& events) {
+  EXPECT_TRUE(events.empty() || events.ends_with('\n')) << "its last line is cut short";
+  long long last = 0;
+  std::istringstream lines(events);
+  for (std::string line; std::getline(lines, line);) {
+    ASSERT_TRUE(line.starts_with("{\"seq\":") && line.ends_with("}")) << line;
+    const long long seq = std::stoll(line.substr(7));
+    EXPECT_GT(seq, last) << line;
+    last = seq;
+  }
+}
+
+// Events far beyond what a pipe and the tracker keep for a reader that does not read: 1.6 MB.
+std::string manyEventsText() {
+  atb::bench::BattlePlan plan;
+  plan.units = 100;
+  plan.turnEnds = 20;
+  plan.seed = 7;
+  return atb::bench::scriptBattle(plan);
+}
+const std::string manyEvents = manyEventsText();
+
+const std::string droppedEvents =
+    "atb-tracker: events \"ev.fifo\": its reader does not keep up, so events are dropped (a gap "
+    "in seq shows where); to keep them all, name a file and follow it with tail -f\n";
+
+// A battle whose events go to the FIFO scratch/ev.fifo, read by `read` (in the parent, given
+// the program's pid and the FIFO's reading end, non-blocking) while the program runs.
+std::function<Launch()> eventsToAFifo(const std::function<void(pid_t, int)>& read) {
+  return [=] {
+    auto reader = std::make_shared<int>(-1);
+    Launch how{{},
+               {"--events", "ev.fifo"},
+               [](const Scratch&) { reopen(1, "/dev/null", O_WRONLY); },
+               [=](pid_t pid, const Scratch&) {
+                 read(pid, *reader);
+                 close(*reader);
+               }};
+    how.before = [reader](const Scratch& scratch) {
+      ASSERT_EQ(mkfifo(scratch.path("ev.fifo").c_str(), 0600), 0);
+      // Opened first, so that the tracker finds a reader.
+      *reader = open(scratch.path("ev.fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      ASSERT_GE(*reader, 0);
+    };
+    return how;
+  };
+}
+
+// The names in the folder `dir`, sorted.
+std::vector<std::string> namesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 const Row rows[] = {
@@ -758,9 +926,10 @@ const Row rows[] = {
      }},
     // A page or an event stream is never written over or into the journal or a standard stream,
     // whatever the name it is given: refused before the battle, with nothing lost.
-    {"EventsIntoTheJournal", twoUnits, journaled(std::nullopt, {"--events", "./j.atb"}), 1,
-     "atb-tracker: events \"./j.atb\": is the journal; give it a file of its own\n", 0,
-     [](const Result& r) { EXPECT_EQ(r.journal, ""); }},
+    {"EventsIntoTheJournal", twoUnits, journaled(std::nullopt, {"--events", "./j.atb"}), 2,
+     "atb-tracker: \"./j.atb\" is named by \"--journal\" too; give each option a file of its "
+     "own.\n",
+     0, [](const Result& r) { EXPECT_EQ(r.journal, ""); }},
     {"PageOverTheJournalThroughALink", twoUnits,
      journaled(std::nullopt, {"--view", "page.html"},
                [](const Scratch&) {
@@ -915,6 +1084,260 @@ const Row rows[] = {
      "atb-tracker: turn 1 · actions 1 of 1 · soonest: \\033]0;owned\\007\\033[2K 0\n"
      "atb-tracker: turn 2 · actions 0 of 1 · soonest: \\033]0;owned\\007\\033[2K 0\n",
      whole},
+    // The files written for others, the page and the events, never lose or replace a byte of
+    // anyone's, and never stall the battle.
+    // One file not made yet, named twice: the events would go into a file the page's next
+    // replace unlinks.
+    {"PageAndEventsOneFileNotMadeYet", twoUnits,
+     [] { return Launch{{}, {"--view", "p.html", "--events", "./p.html"}, {}, {}}; }, 2,
+     "atb-tracker: \"./p.html\" is named by \"--view\" too; give each option a file of its own.\n",
+     0,
+     [](const Result& r) {
+       EXPECT_FALSE(std::filesystem::exists(r.dir + "p.html")) << "a file was made";
+     }},
+    // A file of the user's put in the page's place mid-battle, one the tracker may not write (it
+    // runs as nobody when the test is root): left as it is, said once, and the battle goes on.
+    {"ReadOnlyFileInThePagesPlaceMidBattle", twoUnits,
+     [] {
+       auto input = makePipe();
+       Launch how{{},
+                  {"--view", "p.html"},
+                  [input](const Scratch&) {
+                    input->become(0, 0);
+                    if (geteuid() == 0) {
+                      setgroups(0, nullptr);
+                      // Should the system refuse, the row runs as root, and holds all the same.
+                      if (setgid(65534) == 0) {
+                        static_cast<void>(setuid(65534));
+                      }
+                    }
+                  },
+                  [input](pid_t, const Scratch& scratch) {
+                    input->closeEnd(0);
+                    const std::string page = scratch.path("p.html");
+                    waitFor([&] { return slurp(page).find("Setting up") != std::string::npos; },
+                            "the first page was never written");
+                    const std::string notes = scratch.path("notes");
+                    spill(notes, "notes for tonight\n");
+                    chmod(notes.c_str(), 0444);
+                    ASSERT_EQ(rename(notes.c_str(), page.c_str()), 0);
+                    ASSERT_EQ(write(input->ends[1], twoUnits.data(), twoUnits.size()),
+                              static_cast<ssize_t>(twoUnits.size()));
+                    input->closeBoth();
+                  }};
+       how.before = [](const Scratch& scratch) { chmod(scratch.path("").c_str(), 0777); };
+       return how;
+     },
+     0,
+     "atb-tracker: view \"p.html\": another file took its place; it is left as it is, and the "
+     "page is no longer written\n",
+     whole,
+     [](const Result& r) { EXPECT_EQ(slurp(r.dir + "p.html"), "notes for tonight\n"); }},
+    // An events file whose last line was cut short (a size limit, a full disk): the next run
+    // begins on a line of its own, and the torn line stays as it was.
+    {"EventsAfterATornLastLine", twoUnits,
+     [] {
+       Launch how{{}, {"--events", "ev.jsonl"}, {}, {}};
+       how.before = [](const Scratch& scratch) {
+         spill(scratch.path("ev.jsonl"),
+               "{\"seq\":1,\"type\":\"format\",\"version\":1}\n{\"seq\":2,\"type\":\"ask");
+       };
+       return how;
+     },
+     0, "", whole,
+     [](const Result& r) {
+       const std::string events = slurp(r.dir + "ev.jsonl");
+       const std::string before =
+           "{\"seq\":1,\"type\":\"format\",\"version\":1}\n{\"seq\":2,\"type\":\"ask\n";
+       ASSERT_TRUE(events.starts_with(before + "{\"seq\":1,\"type\":\"format\"")) << events;
+       expectWholeLines(events.substr(before.size()));
+     }},
+    // Another tracker's journal, named by a second tracker's events or page: refused before the
+    // battle, and the journal goes on taking the first tracker's words.
+    {"EventsIntoAnotherTrackersJournal", twoUnits,
+     besideAnotherTracker(
+         {"-j", "battle.atb"}, {"--events", "battle.atb"},
+         [](const OtherTracker& other, const Scratch& scratch) {
+           other.type("2\n");
+           waitFor([&] { return slurp(scratch.path("battle.atb")) == "2\n"; },
+                   "the other tracker's word never reached its journal");
+         },
+         [](const OtherTracker& other, const Scratch& scratch) {
+           other.type("Vex\n");
+           waitFor([&] { return slurp(scratch.path("battle.atb")) == "2\nVex\n"; },
+                   "the other tracker's journal no longer takes its words");
+         }),
+     1,
+     "atb-tracker: events \"battle.atb\": is in use by another atb-tracker; give it a file of "
+     "its own\n",
+     0},
+    {"PageOverAnotherTrackersEmptyJournal", twoUnits,
+     besideAnotherTracker(
+         {"-j", "battle.atb"}, {"--view", "battle.atb"}, {},
+         [](const OtherTracker& other, const Scratch& scratch) {
+           EXPECT_EQ(slurp(scratch.path("battle.atb")), "");
+           other.type("2\n");
+           waitFor([&] { return slurp(scratch.path("battle.atb")) == "2\n"; },
+                   "the other tracker's journal no longer takes its words");
+         }),
+     1,
+     "atb-tracker: view \"battle.atb\": is in use by another atb-tracker; give it a file of its "
+     "own\n",
+     0},
+    // Events written without waiting for a reader: one that keeps its FIFO open but never reads
+    // costs the battle nothing but what is dropped, said once.
+    {"EventsFifoWhoseReaderStopsReading", manyEvents,
+     eventsToAFifo([](pid_t pid, int reader) {
+       EXPECT_TRUE(exitsWithin(pid, 15s)) << "the battle waited for the reader";
+       std::string seen;
+       drain(reader, seen, std::chrono::steady_clock::now() + 10s);
+       EXPECT_TRUE(seen.starts_with("{\"seq\":1,\"type\":\"format\",\"version\":1}\n"));
+       expectWholeLines(seen);
+     }),
+     0, droppedEvents, std::nullopt},
+    // A reader of about 20 lines a second does not pace the battle either.
+    {"EventsFifoWithASlowReader", manyEvents,
+     eventsToAFifo([](pid_t pid, int reader) {
+       const auto start = std::chrono::steady_clock::now();
+       std::string seen;
+       char bytes[400];
+       while (!exitsWithin(pid, 50ms) && std::chrono::steady_clock::now() - start < 20s) {
+         const ssize_t got = read(reader, bytes, sizeof bytes);
+         if (got > 0) {
+           seen.append(bytes, static_cast<std::size_t>(got));
+         }
+       }
+       EXPECT_LT(std::chrono::steady_clock::now() - start, 15s) << "the reader paced the battle";
+       drain(reader, seen, std::chrono::steady_clock::now() + 10s);
+       expectWholeLines(seen);
+       EXPECT_NE(seen.find("\"type\":\"concluded\""), std::string::npos)
+           << "the last events never came";
+     }),
+     0, droppedEvents, std::nullopt},
+    // Two trackers appending to one events file would interleave their lines.
+    {"TwoTrackersOnOneEventsFile", twoUnits,
+     besideAnotherTracker({"--events", "ev.jsonl"}, {"--events", "ev.jsonl"}, {},
+                          [](const OtherTracker&, const Scratch& scratch) {
+                            EXPECT_EQ(occurrences(slurp(scratch.path("ev.jsonl")), "\"format\""),
+                                      1U);
+                          }),
+     1,
+     "atb-tracker: events \"ev.jsonl\": is in use by another atb-tracker; give it a file of its "
+     "own\n",
+     0},
+    // Two trackers on one page: it would show whichever wrote last.
+    {"TwoTrackersOnOnePage", twoUnits,
+     besideAnotherTracker(
+         {"--view", "p.html"}, {"--view", "p.html"}, {},
+         [](const OtherTracker&, const Scratch& scratch) {
+           EXPECT_NE(slurp(scratch.path("p.html")).find("Counting the units"), std::string::npos);
+           EXPECT_EQ(namesIn(scratch.path("")),
+                     (std::vector<std::string>{"err", "in", "out", "p.html"}));
+         }),
+     1,
+     "atb-tracker: view \"p.html\": is in use by another atb-tracker; give it a file of its own\n",
+     0},
+    // An events file removed mid-battle: said once; nothing more is written, into a file nobody
+    // would find, nor anew.
+    {"EventsFileRemovedMidBattle", twoUnits,
+     [] {
+       auto input = makePipe();
+       return Launch{{},
+                     {"--events", "ev.jsonl"},
+                     [input](const Scratch&) { input->become(0, 0); },
+                     [input](pid_t, const Scratch& scratch) {
+                       input->closeEnd(0);
+                       const std::string first = "2 Vex 98\n";
+                       ASSERT_EQ(write(input->ends[1], first.data(), first.size()),
+                                 static_cast<ssize_t>(first.size()));
+                       waitFor(
+                           [&] {
+                             return slurp(scratch.path("ev.jsonl")).find("\"answer\"") !=
+                                    std::string::npos;
+                           },
+                           "the first events never came");
+                       std::remove(scratch.path("ev.jsonl").c_str());
+                       const std::string rest = twoUnits.substr(first.size() - 1);
+                       ASSERT_EQ(write(input->ends[1], rest.data(), rest.size()),
+                                 static_cast<ssize_t>(rest.size()));
+                       input->closeBoth();
+                     }};
+     },
+     0,
+     "atb-tracker: events \"ev.jsonl\": was removed or renamed while the battle ran; no more "
+     "events are written\n",
+     whole,
+     [](const Result& r) { EXPECT_FALSE(std::filesystem::exists(r.dir + "ev.jsonl")); }},
+    // A page's name as long as a name may be, less a little: its temporary file's name fits too.
+    {"PageWithA250ByteName", twoUnits,
+     [] { return Launch{{}, {"--view", std::string(245, 'p') + ".html"}, {}, {}}; }, 0, "", whole,
+     [](const Result& r) {
+       const std::string page = std::string(245, 'p') + ".html";
+       EXPECT_NE(slurp(r.dir + page).find("Battle concluded"), std::string::npos);
+       EXPECT_EQ(namesIn(r.dir), (std::vector<std::string>{"err", "in", "out", page}));
+     }},
+    // A FIFO that nothing reads is refused at once, never waited on in silence.
+    {"EventsFifoWithoutAReader", twoUnits,
+     [] {
+       Launch how{{}, {"--events", "ev.fifo"}, {}, {}};
+       how.before = [](const Scratch& scratch) {
+         ASSERT_EQ(mkfifo(scratch.path("ev.fifo").c_str(), 0600), 0);
+       };
+       return how;
+     },
+     1, "atb-tracker: events \"ev.fifo\": no program reads this FIFO; start its reader first\n",
+     0},
+    // Events into the terminal that is standard output would mix JSON with the dialogue.
+    {"EventsIntoTheTerminalThatIsStandardOutput", twoUnits,
+     [] {
+       auto terminal = makeTerminal();
+       return Launch{terminal->ends[1] < 0 ? "this machine has no pseudo-terminals" : "",
+                     {"--events", "/dev/stdout"},
+                     [terminal](const Scratch&) { terminal->become(1, 1); },
+                     [terminal](pid_t pid, const Scratch&) {
+                       terminal->closeEnd(1);
+                       EXPECT_TRUE(exitsWithin(pid, 15s));
+                       std::string seen;
+                       drain(terminal->ends[0], seen, std::chrono::steady_clock::now() + 300ms);
+                       EXPECT_EQ(seen, "") << "written to the terminal";
+                       terminal->closeBoth();
+                     }};
+     },
+     1,
+     "atb-tracker: events \"/dev/stdout\": is standard output; give it a file of its own\n",
+     std::nullopt},
+    // What runs killed while they replaced the page left beside it is removed: only files named
+    // as the tracker names them for this page (now, or as it did before), unlocked, that hold
+    // nothing or the start of a page.
+    {"LeftoversOfKilledRunsBesideThePage", twoUnits,
+     [] {
+       auto locked = std::make_shared<int>(-1);
+       Launch how{{}, {"--view", "p.html"}, {}, [locked](pid_t pid, const Scratch&) {
+                    EXPECT_TRUE(exitsWithin(pid, 15s));
+                    close(*locked);
+                  }};
+       how.before = [locked](const Scratch& scratch) {
+         spill(scratch.path("p.html"), pageMarker + "<html><body>an old page");
+         spill(scratch.path(".p.html.atb-Ab12Cd"), pageMarker.substr(0, 30));
+         spill(scratch.path(".p.html.atb-x9Y8z7"), "");
+         spill(scratch.path("p.html.new-4242-1"), pageMarker + "<html>");
+         // Not the tracker's: a name it does not give, what no page holds, a file in use.
+         spill(scratch.path("p.html.new-1-x"), pageMarker);
+         spill(scratch.path(".p.html.atb-notes1"), "my notes\n");
+         spill(scratch.path(".p.html.atb-inUse1"), pageMarker);
+         *locked = open(scratch.path(".p.html.atb-inUse1").c_str(), O_RDONLY | O_CLOEXEC);
+         ASSERT_EQ(flock(*locked, LOCK_EX | LOCK_NB), 0);
+       };
+       return how;
+     },
+     0, "", whole,
+     [](const Result& r) {
+       EXPECT_EQ(namesIn(r.dir),
+                 (std::vector<std::string>{".p.html.atb-inUse1", ".p.html.atb-notes1", "err", "in",
+                                           "out", "p.html", "p.html.new-1-x"}));
+       EXPECT_EQ(slurp(r.dir + ".p.html.atb-notes1"), "my notes\n");
+       EXPECT_NE(slurp(r.dir + "p.html").find("Battle concluded"), std::string::npos);
+     }},
 };
 
 void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "battle/state.hpp"
+#include "console/descriptor.hpp"
 #include "console/escape.hpp"
 #include "console/utf8.hpp"
 #include "in_memory.hpp"
@@ -267,35 +268,50 @@ TEST_F(BattleViewTest, ListsABoundedNumberOfUnits) {
 }
 
 // The page is written when the program is about to wait and when it stops, never as the battle
-// goes, and not again when nothing changed: removing it shows whether it was written.
+// goes, and not again when nothing changed. Each write puts a new file in the page's place, so
+// the file's identity shows whether it was written.
 TEST_F(BattleViewTest, WrittenOnlyWhenWaitingOrStopping) {
   std::string problem;
   const std::unique_ptr<Follower> view = openBattleView(page.string(), problem);
   ASSERT_TRUE(view) << problem;
   EXPECT_NE(slurp(page).find("Setting up"), std::string::npos);
+  std::optional<atb::console::FileIdentity> before = atb::console::identityAt(page.string());
+  ASSERT_TRUE(before);
+  const auto written = [&] {
+    const std::optional<atb::console::FileIdentity> now = atb::console::identityAt(page.string());
+    return std::exchange(before, now) != now;
+  };
 
   BattleState state;
   state.slotNumber = 2;
   state.roster.emplace_back("Ana", 1, 0);
   state.roster.emplace_back("Bo", 2, 1);
-  fs::remove(page);
   view->setUp(state);
   view->asking(state, Question::takingAction, 0);
   view->taken("Yes");
   view->reported(state, 0, false);
-  EXPECT_FALSE(fs::exists(page)) << "written before the program waits";
+  EXPECT_FALSE(written()) << "written before the program waits";
   view->waiting();
+  EXPECT_TRUE(written());
   EXPECT_NE(slurp(page).find("Turn 1"), std::string::npos);
 
-  fs::remove(page);
   view->waiting();
-  EXPECT_FALSE(fs::exists(page)) << "written again with nothing changed";
+  EXPECT_FALSE(written()) << "written again with nothing changed";
+
+  // A page removed is written anew with the next change.
+  fs::remove(page);
+  state.opportunityCount = 1;
+  view->reported(state, 0, false);
+  view->waiting();
+  EXPECT_TRUE(written());
+  EXPECT_NE(slurp(page).find("Turn 1"), std::string::npos);
 
   state.turnNumber = 2;
   view->asking(state, Question::battleOver, std::nullopt);
   view->ended(state);
-  EXPECT_FALSE(fs::exists(page)) << "written at the battle's end, before the program stops";
+  EXPECT_FALSE(written()) << "written at the battle's end, before the program stops";
   view->stopped(atb::combat::Ending::concluded, "");
+  EXPECT_TRUE(written());
   const std::string last = slurp(page);
   EXPECT_NE(last.find("Battle concluded"), std::string::npos);
   EXPECT_NE(last.find("Turn 2<"), std::string::npos);
@@ -306,6 +322,9 @@ TEST_F(BattleViewTest, WrittenOnlyWhenWaitingOrStopping) {
 // A page that cannot be written says so once, keeps the battle going, and is written again as
 // soon as it can be.
 TEST_F(BattleViewTest, SaysOnceItCannotWriteAndTriesAgain) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the folder of a file that is open cannot be removed on Windows";
+#endif
   std::string problem;
   const std::unique_ptr<Follower> view = openBattleView(page.string(), problem);
   ASSERT_TRUE(view) << problem;

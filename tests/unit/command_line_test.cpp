@@ -111,7 +111,9 @@ TEST(CommandLineTest, ViewAndEventsTakeOneFileEachAndNoneAnotherOptionNames) {
       {{"-j", "x", "--view", "x"}, "\"x\" is named by \"--journal\" too"},
       {{"--view", "x", "--journal=x"}, "\"x\" is named by \"--view\" too"},
       {{"--events", "x", "--view", "x"}, "\"x\" is named by \"--events\" too"},
-      {{"--view", "./x", "--events", "x"}, ""},  // no file yet: two names, two files
+      // no file yet: two spellings of one name in one folder
+      {{"--view", "./x", "--events", "x"}, "\"x\" is named by \"--view\" too"},
+      {{"--view", "x", "--events", ".//./x"}, "\".//./x\" is named by \"--view\" too"},
   };
   for (const auto& c : cases) {
     const atb::cli::CommandLine commandLine = atb::cli::parseCommandLine(c.arguments);

@@ -46,8 +46,7 @@ class SessionTest : public ::testing::Test {
     atb::session::SessionOptions options;
     options.journal = journal.string();
     options.status = true;
-    return atb::testing::runSessionInMemory(options, oneALine(input), true)
-        .out;
+    return atb::testing::runSessionInMemory(options, oneALine(input), true).out;
   }
 
   Transcript run(const std::string& input, bool status = false,
@@ -300,8 +299,9 @@ TEST_F(SessionTest, WithoutAJournalARefusedCommandStopsTheBattle) {
        "\":sett\" is no command here; the commands that change a battle are :remove UNIT, :add "
        "NAME VALUE, :set UNIT COUNTDOWN, :rename UNIT NAME and :end."},
       {"1 :set 0 5", ":set changes a battle once combat has begun; finish entering the units."},
-      {"1 :add", "\":add\" wants NAME and VALUE too: type :add NAME VALUE, all on one line; "
-                 "nothing was changed."},
+      {"1 :add",
+       "\":add\" wants NAME and VALUE too: type :add NAME VALUE, all on one line; "
+       "nothing was changed."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
