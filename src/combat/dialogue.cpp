@@ -330,8 +330,9 @@ int Dialogue::finish(Ending ending, std::string_view cause) {
     diagnose("memory exhausted");
     status = battleNotConcluded;
   } else if (ending == Ending::stopped && stoppedAtCommand_) {
-    diagnose("stopped at the refused command: without a journal, a battle stops at its first "
-             "slip.");
+    diagnose(
+        "stopped at the refused command: without a journal, a battle stops at its first "
+        "slip.");
     status = battleNotConcluded;
   } else if ((ending == Ending::stopped || signalled) && !cause.empty()) {
     diagnose(cause);

@@ -234,6 +234,21 @@ class JournaledBattle final : public combat::Observer {
   // against the journal's line, and once the replay's last word is taken the table is seated;
   // a word typed after that is journaled.
   void taken(std::string_view word) override;
+  // At the table, the questions that want a countdown say so before they are asked, with the
+  // unit's base: a value typed as at setup (85) would make the unit wait that many ticks.
+  void asking(const battle::BattleState& state, combat::Question question,
+              std::optional<std::size_t> slot) override {
+    if (taken_ < replayed_ || !slot || *slot >= state.roster.size() ||
+        (question != combat::Question::newestValue && question != combat::Question::heldValue)) {
+      return;
+    }
+    const battle::Unit& unit = state.roster[*slot];
+    const std::string name = console::escapeWord(unit.nameOfUnit());
+    dialogue_->note("the answer is " + name + "'s countdown, not an ATB value: the ticks until " +
+                    name + " acts again (its base is " + std::to_string(unit.baseATBVal()) +
+                    ", from an ATB value of " +
+                    std::to_string(battle::defaultRoundSubtractor - unit.baseATBVal()) + ").");
+  }
   // A battle stopped for :undo is played again: its end is none for the followers to hear.
   void ended(const battle::BattleState& /*state*/) override {
     if (table_.stop() == Table::Stop::undo) {

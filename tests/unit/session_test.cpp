@@ -3,6 +3,8 @@
 #include "session/session.hpp"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #if !defined(_WIN32)
 #include <fcntl.h>
 #include <stdlib.h>
@@ -836,6 +838,69 @@ TEST_F(SessionTest, ANameOnTheFieldIsRefusedInALargeBattle) {
 }
 
 }  // namespace
+
+// At the table a line is the unit of a slip: a line that is not one answer, or one command with
+// exactly its arguments, is refused whole with what was wanted, nothing of it reaches the
+// question, and no later line is eaten. The journal comes out as without the slip.
+TEST_F(SessionTest, ASlipIsRefusedWholeAndTheJournalIsAsWithoutIt) {
+  const std::string setup = "2\n";
+  const std::string entered = "Vex 98\nKol 99\n";
+  const std::string answers = "Yes\nYes\nYes\nYes\n";
+  const struct {
+    const char* what;
+    bool atSetup;  // typed before the units are entered, else at "Is Kol taking action?"
+    const char* slip;
+    const char* said;
+  } cases[] = {
+      {"unknown command with arguments", false, ":sett Dax 5\n", "unknown command \":sett\""},
+      {"missing argument", false, ":rename 0\n",
+       "\":rename 0\" wants NAME too: type :rename UNIT NAME, all on one line"},
+      {"missing arguments", false, ":add Ogre\n", "\":add Ogre\" wants VALUE too"},
+      {"no argument", false, ":remove\n", "\":remove\" wants UNIT too"},
+      {"extra argument", false, ":set 0 5 7\n",
+       "\":set 0 5 7\" has 1 word too many: type :set UNIT COUNTDOWN, all on one line"},
+      {"a name of two words in :rename", false, ":rename 0 Iron Golem\n",
+       "A name is one word, such as Iron-Golem."},
+      {"glued argument", false, ":set 0 5x\n", "\"5x\""},
+      {"a table command with an argument", false, ":roster all\n",
+       "\":roster all\" has 1 word too many"},
+      {"two answers on a line", false, "Yes No\n", "\"Yes No\" is 2 words"},
+      {"a name of two words at setup", true, "Goblin Archer\n",
+       "\"Goblin Archer\" is 2 words; each answer goes on a line of its own (a name may have its "
+       "ATB value after it), and a name is one word: type it as Goblin-Archer."},
+      {"a name of two words and its value", true, "Goblin Archer 2\n",
+       "type it as Goblin-Archer 2."},
+      {"a name and a word that is no value", true, "Goblin x\n", "\"Goblin x\" is 2 words"},
+  };
+  const std::string clean = setup + entered + answers;
+  const Transcript cleanRun = run(clean);
+  ASSERT_EQ(cleanRun.status, 0) << cleanRun.err;
+  const std::string cleanJournal = journaled();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(journal);
+    const Transcript slipped =
+        run(c.atSetup ? setup + c.slip + entered + answers : setup + entered + c.slip + answers);
+    EXPECT_EQ(slipped.status, 0) << slipped.err;
+    EXPECT_EQ(journaled(), cleanJournal);
+    EXPECT_NE(slipped.err.find(c.said), std::string::npos) << slipped.err;
+    // One refusal, said once.
+    EXPECT_EQ(std::count(slipped.err.begin(), slipped.err.end(), '\n'), 1) << slipped.err;
+  }
+}
+
+// The questions that want a countdown say so at the table, with the unit's base; without a
+// journal nothing is added.
+TEST_F(SessionTest, ACountdownQuestionSaysItWantsACountdown) {
+  // Kol keeps its action to the turn end, where its newest value is asked.
+  const std::string typed = "2\nVex 85\nKol 99\nNo\nNo\nYes\nNo\n0\n5\nYes\n";
+  const Transcript table = run(typed);
+  EXPECT_NE(table.err.find("the answer is Kol's countdown, not an ATB value: the ticks until Kol "
+                           "acts again (its base is 1, from an ATB value of 99)."),
+            std::string::npos)
+      << table.err;
+  EXPECT_EQ(runInMemory(typed).err.find("countdown"), std::string::npos);
+}
 
 // At the table, every kind of question with a command, forgiving and refused answers, numbers
 // glued to other characters, and the turn end's guard. Each row gives what was typed, the words
