@@ -184,6 +184,9 @@ Dialogue::AfterCommand Dialogue::command(const std::string& word) {
     while (arguments.size() < info->argumentCount && startRead()) {
       input_.takeWordInto(arguments.emplace_back());
     }
+    if (arguments.size() < info->argumentCount) {
+      return AfterCommand::nextWord;  // the input ended or failed, which the end names
+    }
     given = arguments.size();
   }
   if (info != nullptr && given != info->argumentCount) {

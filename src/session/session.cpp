@@ -234,20 +234,27 @@ class JournaledBattle final : public combat::Observer {
   // against the journal's line, and once the replay's last word is taken the table is seated;
   // a word typed after that is journaled.
   void taken(std::string_view word) override;
-  // At the table, the questions that want a countdown say so before they are asked, with the
-  // unit's base: a value typed as at setup (85) would make the unit wait that many ticks.
-  void asking(const battle::BattleState& state, combat::Question question,
-              std::optional<std::size_t> slot) override {
-    if (taken_ < replayed_ || !slot || *slot >= state.roster.size() ||
+  // At the table, a question that wants a countdown says so when the person is waited for,
+  // with the unit's base: a value typed as at setup (85) would make the unit wait that long.
+  void waiting() override {
+    const battle::BattleState* state = onlooker_.state();
+    const combat::Question question = onlooker_.question();
+    if (state == nullptr || dialogue_ == nullptr ||
         (question != combat::Question::newestValue && question != combat::Question::heldValue)) {
       return;
     }
-    const battle::Unit& unit = state.roster[*slot];
+    const std::optional<std::size_t> slot = onlooker_.about();
+    // Once a question: input that comes a byte at a time is waited for at every byte.
+    if (!slot || *slot >= state->roster.size() || countdownNoted_ == taken_) {
+      return;
+    }
+    countdownNoted_ = taken_;
+    const battle::Unit& unit = state->roster[*slot];
     const std::string name = console::escapeWord(unit.nameOfUnit());
-    dialogue_->note("the answer is " + name + "'s countdown, not an ATB value: the ticks until " +
-                    name + " acts again (its base is " + std::to_string(unit.baseATBVal()) +
-                    ", from an ATB value of " +
-                    std::to_string(battle::defaultRoundSubtractor - unit.baseATBVal()) + ").");
+    dialogue_->diagnose("the answer is " + name + "'s countdown, not an ATB value: the ticks " +
+                        "until " + name + " acts again (its base is " +
+                        std::to_string(unit.baseATBVal()) + ", from an ATB value of " +
+                        std::to_string(battle::defaultRoundSubtractor - unit.baseATBVal()) + ").");
   }
   // A battle stopped for :undo is played again: its end is none for the followers to hear.
   void ended(const battle::BattleState& /*state*/) override {
@@ -320,6 +327,8 @@ class JournaledBattle final : public combat::Observer {
   std::string carried_;
   // Lines in the journal, and how many of them this round's battle has taken.
   std::size_t replayed_ = 0;
+  // The word count at which the countdown question was last explained.
+  std::size_t countdownNoted_ = SIZE_MAX;
   std::size_t taken_ = 0;
   // While the journal from an earlier session is replayed for the first time: where its next
   // line starts, and what is wrong with it ("line N: …"), once something is.

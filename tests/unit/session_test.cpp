@@ -279,7 +279,9 @@ TEST_F(SessionTest, OutputIsTheSameHoweverTheInputIsSplit) {
         atb::session::runSession(options, in, out, err, atb::console::Flushing::beforeWaiting);
     std::filesystem::remove(journal);
     EXPECT_EQ(out.str(), whole.out);
-    EXPECT_EQ(err.str(), whole.err);
+    // But for the note a countdown question adds when the person is waited for.
+    EXPECT_EQ(std::regex_replace(err.str(), std::regex("atb-tracker: the answer is .*\n"), ""),
+              whole.err);
     EXPECT_EQ(status, whole.status);
   }
 }
@@ -288,7 +290,8 @@ TEST_F(SessionTest, OutputIsTheSameHoweverTheInputIsSplit) {
 // Without a journal, a command refused stops the battle there, loudly: a script stops at its
 // first slip rather than play on a battle it did not mean.
 TEST_F(SessionTest, WithoutAJournalARefusedCommandStopsTheBattle) {
-  // Where each stops: asking for the first unit's name, or its value.
+  // Where each stops: asking for the first unit's name. (A command cut short by the end of the
+  // input is said as the end of the input.)
   const std::string before = runInMemory("1").out;
   const struct {
     const char* typed;
@@ -301,9 +304,7 @@ TEST_F(SessionTest, WithoutAJournalARefusedCommandStopsTheBattle) {
        "\":sett\" is no command here; the commands that change a battle are :remove UNIT, :add "
        "NAME VALUE, :set UNIT COUNTDOWN, :rename UNIT NAME and :end."},
       {"1 :set 0 5", ":set changes a battle once combat has begun; finish entering the units."},
-      {"1 :add",
-       "\":add\" wants NAME and VALUE too: type :add NAME VALUE, all on one line; "
-       "nothing was changed."},
+      {"1 :add Ogre 90", ":add changes a battle once combat has begun; finish entering the units."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -314,6 +315,9 @@ TEST_F(SessionTest, WithoutAJournalARefusedCommandStopsTheBattle) {
                              "\natb-tracker: stopped at the refused command: without a journal, a "
                              "battle stops at its first slip.\n");
   }
+  const Transcript cutShort = runInMemory("1 :add Ogre");
+  EXPECT_EQ(cutShort.status, 1);
+  EXPECT_EQ(cutShort.err, "atb-tracker: input ended before the battle concluded.\n");
 }
 
 // The journal cannot be had: refused before anything is read, naming the file.
@@ -889,17 +893,27 @@ TEST_F(SessionTest, ASlipIsRefusedWholeAndTheJournalIsAsWithoutIt) {
   }
 }
 
-// The questions that want a countdown say so at the table, with the unit's base; without a
-// journal nothing is added.
+// The questions that want a countdown say so at the table when the person is waited for, with
+// the unit's base; input that is there already (a pipe, a script) is not told.
 TEST_F(SessionTest, ACountdownQuestionSaysItWantsACountdown) {
   // Kol keeps its action to the turn end, where its newest value is asked.
   const std::string typed = "2\nVex 85\nKol 99\nNo\nNo\nYes\nNo\n0\n5\nYes\n";
-  const Transcript table = run(typed);
-  EXPECT_NE(table.err.find("the answer is Kol's countdown, not an ATB value: the ticks until Kol "
-                           "acts again (its base is 1, from an ATB value of 99)."),
+  Trickle trickle(typed);
+  std::istream in(&trickle);
+  std::ostringstream out;
+  std::ostringstream err;
+  atb::session::SessionOptions options;
+  options.journal = journal.string();
+  static_cast<void>(
+      atb::session::runSession(options, in, out, err, atb::console::Flushing::beforeWaiting));
+  EXPECT_NE(err.str().find("the answer is Kol's countdown, not an ATB value: the ticks until "
+                           "Kol acts again (its base is 1, from an ATB value of 99).\n"),
             std::string::npos)
-      << table.err;
-  EXPECT_EQ(runInMemory(typed).err.find("countdown"), std::string::npos);
+      << err.str();
+  // Said once, though each byte of the answer was waited for.
+  EXPECT_EQ(err.str().find("countdown"), err.str().rfind("countdown")) << err.str();
+  std::filesystem::remove(journal);
+  EXPECT_EQ(run(typed).err.find("countdown"), std::string::npos);
 }
 
 // At the table, every kind of question with a command, forgiving and refused answers, numbers
