@@ -107,20 +107,24 @@ Verdict Table::severalWords(const std::string& word,
                             const combat::Dialogue::RestOfLine& rest) const {
   // A line is one answer: of several words, none is taken, so none lands on a later question.
   const bool naming = battle::traitsOf(onlooker_.question()).answer == battle::Answer::name;
-  // "Goblin Archer 2": a name of two words, and its value.
-  const bool valueLast =
-      naming && rest.count == rest.words.size() && digitsAlone(rest.words.back());
   std::string typed = word;
   std::string joined = word;
+  std::string joinedButLast = word;
   for (std::size_t i = 0; i < rest.words.size(); ++i) {
     typed += ' ' + rest.words[i];
-    joined += valueLast && i + 1 == rest.words.size() ? ' ' + rest.words[i] : '-' + rest.words[i];
+    joinedButLast = joined;
+    joined += '-' + rest.words[i];
   }
   std::string why = console::quoteWord(typed) + " is " + std::to_string(rest.count + 1) +
                     " words; each answer goes on a line of its own";
   if (naming) {
     why += " (a name may have its ATB value after it), and a name is one word: type it as " +
            console::escapeWord(joined);
+    // "Goblin Archer 98" may be a name of two words and its value: both ways are shown.
+    if (rest.count == rest.words.size() && digitsAlone(rest.words.back())) {
+      why += ", or " + console::escapeWord(joinedButLast) + ' ' + rest.words.back() +
+             " for that name and its ATB value";
+    }
   }
   say(why + ".");
   return Verdict::passOver;

@@ -873,7 +873,7 @@ TEST_F(SessionTest, ASlipIsRefusedWholeAndTheJournalIsAsWithoutIt) {
        "\"Goblin Archer\" is 2 words; each answer goes on a line of its own (a name may have its "
        "ATB value after it), and a name is one word: type it as Goblin-Archer."},
       {"a name of two words and its value", true, "Goblin Archer 2\n",
-       "type it as Goblin-Archer 2."},
+       "type it as Goblin-Archer-2, or Goblin-Archer 2 for that name and its ATB value."},
       {"a name and a word that is no value", true, "Goblin x\n", "\"Goblin x\" is 2 words"},
   };
   const std::string clean = setup + entered + answers;
@@ -1023,13 +1023,9 @@ TEST_F(SessionTest, AtTheTableALookIsNeverAnAnswer) {
       {"a refused answer", "2 Vex 98 Kol 99 Yes No No maybe Yes 0 5 No Yes", battle, askOver, 1,
        "atb-tracker: \"maybe\" is neither Yes nor No; type Yes or No (y and n will do).\n", 0},
       {"a glued number", "2 Vex 98x 98 Kol 99 Yes No No Yes 0 5 No Yes", battle, askValue, 1,
-       "atb-tracker: \"98x\" is not a whole number on its own; type the number alone, with a "
-       "blank after it.\n",
-       0},
+       "atb-tracker: \"98x\" is not a whole number on its own; type the number alone.\n", 0},
       {"a fraction", "1 Ash 99 No Yes 3.5 3 Yes Yes", usedAtOnce, askNewest, 1,
-       "atb-tracker: \"3.5\" is not a whole number on its own; type the number alone, with a "
-       "blank after it.\n",
-       0},
+       "atb-tracker: \"3.5\" is not a whole number on its own; type the number alone.\n", 0},
       {"holder by name", "2 Vex 98 Kol 99 Yes No No Yes Vex 5 No Yes", battle, askHeld, 0, "", 0},
       {"a slot not holding an action", "2 Vex 98 Kol 99 Yes No No Yes 1 0 5 No Yes", battle,
        askHeld, 1,
