@@ -1,7 +1,9 @@
 #include "combat/change.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -18,6 +20,71 @@ using Outcome = Dialogue::CommandOutcome;
 using Command = Dialogue::Command;
 
 std::string slotText(std::size_t slot) { return "slot " + std::to_string(slot); }
+
+char lowerAscii(char byte) {
+  return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
+}
+
+bool sameInAnyCase(std::string_view one, std::string_view other) {
+  return one.size() == other.size() &&
+         std::equal(one.begin(), one.end(), other.begin(),
+                    [](char a, char b) { return lowerAscii(a) == lowerAscii(b); });
+}
+
+// Edit distance in any case (ASCII), or more than `limit` once it is sure to be.
+std::size_t distanceInAnyCase(std::string_view one, std::string_view other, std::size_t limit) {
+  const std::size_t apart =
+      one.size() > other.size() ? one.size() - other.size() : other.size() - one.size();
+  if (apart > limit) {
+    return limit + 1;
+  }
+  std::vector<std::size_t> row(other.size() + 1);
+  for (std::size_t j = 0; j < row.size(); ++j) {
+    row[j] = j;
+  }
+  for (std::size_t i = 1; i <= one.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    std::size_t least = row[0];
+    for (std::size_t j = 1; j <= other.size(); ++j) {
+      const std::size_t above = row[j];
+      const bool same = lowerAscii(one[i - 1]) == lowerAscii(other[j - 1]);
+      row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+      diagonal = above;
+      least = std::min(least, row[j]);
+    }
+    if (least > limit) {
+      return limit + 1;
+    }
+  }
+  return row.back();
+}
+
+// Up to three names on the field near `word`, nearest first: "; nearest: A (slot 1), …", or
+// nothing when none is close enough to be what was meant.
+std::string nearestNames(const battle::Roster& roster, std::string_view word) {
+  constexpr std::size_t shown = 3;
+  if (word.size() > console::quotedBytes) {
+    return "";
+  }
+  // A slip of a byte in a short name, of about one in three in a longer one.
+  const std::size_t limit = std::max<std::size_t>(1, word.size() / 3);
+  std::vector<std::pair<std::size_t, std::size_t>> near;  // distance, slot
+  for (std::size_t j = 0; j < roster.size(); ++j) {
+    const std::size_t distance = distanceInAnyCase(word, roster[j].nameOfUnit(), limit);
+    if (distance <= limit) {
+      near.emplace_back(distance, j);
+    }
+  }
+  std::sort(near.begin(), near.end());
+  std::string list;
+  for (std::size_t i = 0; i < near.size() && i < shown; ++i) {
+    list += (i > 0 ? ", " : "; nearest: ") +
+            console::escapeWord(roster[near[i].second].nameOfUnit()) + " (" +
+            slotText(near[i].second) + ")";
+  }
+  return list;
+}
 
 }  // namespace
 
@@ -52,6 +119,29 @@ bool sayAgainByName(Dialogue& dialogue, const battle::BattleState& state) {
   return true;
 }
 
+std::string nameTaken(const battle::Roster& roster, std::string_view name, std::size_t slot) {
+  std::string why =
+      console::escapeWord(name) + " is in " + slotText(slot) + "; give this one another name";
+  std::unordered_set<std::string_view> taken;
+  for (const battle::Unit& unit : roster) {
+    if (unit.nameOfUnit().starts_with(name)) {
+      taken.insert(unit.nameOfUnit());
+    }
+  }
+  std::string suggested;
+  for (std::size_t number = 2;; ++number) {
+    suggested = std::string(name) + std::to_string(number);
+    if (!taken.contains(suggested)) {
+      break;
+    }
+  }
+  // A name the message would cut or escape cannot be typed as shown.
+  if (console::escapeWord(suggested) != suggested) {
+    return why + ".";
+  }
+  return why + ", such as " + suggested + ".";
+}
+
 Changes::Changes(Dialogue& dialogue, battle::BattleState& state, Observer& observer)
     : dialogue_(dialogue), state_(state), observer_(observer) {}
 
@@ -84,19 +174,28 @@ std::optional<std::size_t> Changes::unit(const std::string& word) {
       named.push_back(j);
     }
   }
+  if (named.empty()) {
+    // A name in another case will do when only one unit has it.
+    for (std::size_t j = 0; j < roster.size(); ++j) {
+      if (sameInAnyCase(roster[j].nameOfUnit(), word)) {
+        named.push_back(j);
+      }
+    }
+    if (named.size() != 1) {
+      refuse("no unit is named " + console::quoteWord(word) + nearestNames(roster, word) +
+             "; name a unit or its slot number.");
+      return std::nullopt;
+    }
+  }
   if (named.size() == 1) {
     return named.front();
   }
-  if (named.empty()) {
-    refuse("no unit is named " + console::quoteWord(word) + "; name a unit or its slot number.");
-  } else {
-    std::string slots;
-    for (const std::size_t slot : named) {
-      slots += (slots.empty() ? "" : ", ") + std::to_string(slot);
-    }
-    refuse(std::to_string(named.size()) + " units are named " + console::quoteWord(word) +
-           ", in slots " + slots + "; type the slot number.");
+  std::string slots;
+  for (const std::size_t slot : named) {
+    slots += (slots.empty() ? "" : ", ") + std::to_string(slot);
   }
+  refuse(std::to_string(named.size()) + " units are named " + console::quoteWord(word) +
+         ", in slots " + slots + "; type the slot number.");
   return std::nullopt;
 }
 
@@ -119,8 +218,7 @@ bool Changes::freeName(const std::string& name, std::size_t except) {
   }
   for (std::size_t j = 0; j < roster.size(); ++j) {
     if (j != except && roster[j].nameOfUnit() == name) {
-      refuse(console::escapeWord(name) + " is in slot " + std::to_string(j) +
-             "; give this one another name, such as " + console::escapeWord(name) + "2.");
+      refuse(nameTaken(roster, name, j));
       return false;
     }
   }

@@ -25,6 +25,11 @@ void sayHeldValue(Dialogue& dialogue, const battle::Unit& unit);
 // (a change may have renamed it); false, saying nothing, for any other question.
 bool sayAgainByName(Dialogue& dialogue, const battle::BattleState& state);
 
+// Why `name` cannot be given: the unit in `slot` has it. Suggests the first of name2, name3, …
+// that no unit has, when it can be typed as the message shows it.
+[[nodiscard]] std::string nameTaken(const battle::Roster& roster, std::string_view name,
+                                    std::size_t slot);
+
 // The commands that change a battle while it runs, typed at any question once combat has begun,
 // in every mode:
 //   :remove UNIT            the unit leaves the battle

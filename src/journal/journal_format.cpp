@@ -29,9 +29,12 @@ struct Line {
   bool whiteSpace = false;
   bool control = false;
 
+  // Enough to quote the line, and what follows any word the battle keeps of it whole.
+  static constexpr std::size_t kept = 2 * console::keptForQuoting;
+
   void take(std::string_view bytes) {
-    if (first.size() < console::keptForQuoting) {
-      first += bytes.substr(0, console::keptForQuoting - first.size());
+    if (first.size() < kept) {
+      first += bytes.substr(0, kept - first.size());
     }
     // console::isWhiteSpace's bytes but the line end, each found with memchr rather than by a
     // loop over every byte: a file that is no journal can be one line of gigabytes.
@@ -264,6 +267,14 @@ class Discard : public std::streambuf {
 }  // namespace
 
 std::string notTakenThere(std::string_view word, std::string_view line, bool beginsWithWord) {
+  // Both quotes would be cut alike: say where the line goes on past the word instead.
+  if (beginsWithWord && word.size() >= console::quotedBytes) {
+    const std::string_view rest = line.substr(std::min(word.size(), line.size()));
+    return "the battle takes only the first " + std::to_string(word.size()) + " bytes of " +
+           console::quoteWord(line) + " there, not the rest from byte " +
+           std::to_string(word.size() + 1) +
+           (rest.empty() ? std::string() : ": " + console::quoteWord(rest));
+  }
   return beginsWithWord ? "the battle takes only " + console::quoteWord(word) + " of " +
                               console::quoteWord(line) + " there"
                         : "the battle does not take " + console::quoteWord(line) + " there";

@@ -18,6 +18,7 @@
 #include "console/diagnostic.hpp"
 #include "console/escape.hpp"
 #include "console/input.hpp"
+#include "console/integer.hpp"
 #include "console/process.hpp"
 #include "console/stream_error.hpp"
 #include "journal/journal_file.hpp"
@@ -256,6 +257,9 @@ class JournaledBattle final : public combat::Observer {
                         std::to_string(unit.baseATBVal()) + ", from an ATB value of " +
                         std::to_string(battle::defaultRoundSubtractor - unit.baseATBVal()) + ").");
   }
+  // The name of the unit a command changed, as it was called then, for :undo to echo.
+  void changed(const battle::BattleState& state, std::size_t x,
+               const combat::Change& change) override;
   // A battle stopped for :undo is played again: its end is none for the followers to hear.
   void ended(const battle::BattleState& /*state*/) override {
     if (table_.stop() == Table::Stop::undo) {
@@ -338,12 +342,54 @@ class JournaledBattle final : public combat::Observer {
   bool released_ = false;
   // The round's dialogue, while a round is played.
   combat::Dialogue* dialogue_ = nullptr;
+  // The unit the change being taken named, when its name tells it apart; the last word taken,
+  // and that word with its slot given as the name, for :undo to echo as it was typed.
+  std::optional<std::string> changedName_;
+  std::string lastWord_;
+  std::string lastNamed_;
   // Everything that follows the battle, told in the order assemble gives.
   std::optional<outputs::StatusLine> status_;
   combat::Observers all_;
 };
 
+void JournaledBattle::changed(const battle::BattleState& state, std::size_t /*x*/,
+                              const combat::Change& change) {
+  using Kind = combat::Change::Kind;
+  changedName_.reset();
+  if (change.kind != Kind::set && change.kind != Kind::removed && change.kind != Kind::renamed) {
+    return;
+  }
+  const std::string_view name = change.kind == Kind::renamed ? change.formerName : change.name;
+  // Only a name that one unit had then, and that is not read as a slot, says which unit it was.
+  const console::NumberFault fault = console::parseWholeNumber(name).fault;
+  if (fault == console::NumberFault::none || fault == console::NumberFault::outOfRange) {
+    return;
+  }
+  std::size_t others = 0;
+  for (std::size_t j = 0; j < state.roster.size(); ++j) {
+    if (state.roster[j].nameOfUnit() == name &&
+        (change.kind == Kind::removed || j != change.slot)) {
+      ++others;
+    }
+  }
+  if (others == 0) {
+    changedName_ = std::string(name);
+  }
+}
+
 void JournaledBattle::taken(std::string_view word) {
+  // ":set 3 50" with the unit's name for its slot.
+  lastWord_ = word;
+  lastNamed_.clear();
+  if (changedName_ && word.starts_with(':')) {
+    const std::size_t slotStart = word.find(' ');
+    if (slotStart != std::string_view::npos) {
+      const std::size_t slotEnd = word.find(' ', slotStart + 1);
+      lastNamed_ = std::string(word.substr(0, slotStart + 1)) + *changedName_ +
+                   std::string(word.substr(std::min(slotEnd, word.size())));
+    }
+  }
+  changedName_.reset();
   ++taken_;
   if (taken_ <= replayed_) {
     if (checking_) {
@@ -549,7 +595,8 @@ std::optional<int> JournaledBattle::playRound() {
     std::string dropped;
     const bool tookBack = journal_.dropLast(dropped);
     if (tookBack || journal_.problem().empty()) {
-      console::writeDiagnostic(err_, tookBack ? "took back " + console::quoteWord(dropped)
+      const std::string& typed = dropped == lastWord_ && !lastNamed_.empty() ? lastNamed_ : dropped;
+      console::writeDiagnostic(err_, tookBack ? "took back " + console::quoteWord(typed)
                                               : std::string("nothing to take back"));
       if (tookBack) {
         all_.undone(dropped);

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "combat/change.hpp"
 #include "combat/commands.hpp"
 #include "console/escape.hpp"
 #include "console/integer.hpp"
@@ -146,8 +147,7 @@ Verdict Table::freshName(const std::string& word) {
   // The same hash: most likely the same name, looked for to name its slot.
   for (std::size_t j = 0; j < roster.size(); ++j) {
     if (roster[j].nameOfUnit() == word) {
-      say(console::escapeWord(word) + " is in slot " + std::to_string(j) +
-          "; give this one another name, such as " + console::escapeWord(word) + "2.");
+      say(combat::nameTaken(roster, word, j));
       return Verdict::passOver;
     }
   }
@@ -197,9 +197,10 @@ Verdict Table::command(const std::string& word) {
 }
 
 std::string Table::holdersNow() const {
-  std::string list;
   const battle::Roster& roster = onlooker_.state()->roster;
   const std::vector<std::size_t> slots = onlooker_.holders().slotsIn(roster);
+  // One holder is named plainly: it is the answer.
+  std::string list = slots.size() == 1 ? "the one holding an action is " : "holding one: ";
   for (std::size_t i = 0; i < slots.size(); ++i) {
     list += (i > 0 ? ", " : "") + console::escapeWord(roster[slots[i]].nameOfUnit()) + " (slot " +
             std::to_string(slots[i]) + ")";
@@ -228,7 +229,7 @@ Verdict Table::heldSlot(std::string& word) const {
       return Verdict::take;
     }
     say("slot " + std::to_string(slot) + " (" + console::escapeWord(roster[slot].nameOfUnit()) +
-        ") is not holding an action; holding one: " + holdersNow() + ".");
+        ") is not holding an action; " + holdersNow() + ".");
     return Verdict::passOver;
   }
   std::vector<std::size_t> named;
@@ -242,8 +243,8 @@ Verdict Table::heldSlot(std::string& word) const {
     return Verdict::take;
   }
   if (named.empty()) {
-    say("no unit holding an action is named " + console::quoteWord(word) +
-        "; holding one: " + holdersNow() + ".");
+    say("no unit holding an action is named " + console::quoteWord(word) + "; " + holdersNow() +
+        ".");
   } else {
     std::string slots;
     for (const std::size_t slot : named) {
@@ -308,7 +309,7 @@ std::string Table::wanted() const {
     case Question::heldSlot:
       return onlooker_.holders().empty()
                  ? "a slot number: the unit that was holding an action"
-                 : "the slot number or the name of a unit holding an action: " + holdersNow();
+                 : "the slot number or the name of a unit holding an action; " + holdersNow();
     case Question::anotherHeld:
       return "Yes or No: whether another unit holds a saved action";
   }

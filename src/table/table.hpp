@@ -46,6 +46,7 @@ class Table {
   void showRoster() const;
   void showHelp() const;
   [[nodiscard]] std::string wanted() const;
+  // "the one holding an action is A (slot 1)", or "holding one: A (slot 1), B (slot 2)".
   [[nodiscard]] std::string holdersNow() const;
   Verdict heldSlot(std::string& word) const;
   Verdict wholeNumber(const std::string& word) const;

@@ -1035,8 +1035,8 @@ const Row rows[] = {
     // A number means its value at the guarded turn end: -0 is slot 0, which holds nothing.
     {"MinusZeroAtTheHeldSlot", "2\nA\n-900\nB\n99\nNo\nNo\nYes\nNo\n0\n-0\n1\n5\nNo\n",
      journaled(std::nullopt), 1,
-     "atb-tracker: slot 0 (A) is not holding an action; holding one: B (slot 1).\n"
-     "atb-tracker: slot 0 (A) is not holding an action; holding one: B (slot 1).\n"
+     "atb-tracker: slot 0 (A) is not holding an action; the one holding an action is B (slot 1).\n"
+     "atb-tracker: slot 0 (A) is not holding an action; the one holding an action is B (slot 1).\n"
      "atb-tracker: input ended before the battle concluded; the battle is kept in \"j.atb\"; to "
      "go on with it, type: atb-tracker -j j.atb\n",
      std::nullopt,

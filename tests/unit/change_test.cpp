@@ -101,8 +101,39 @@ const ChangeCase changeRules[] = {
      "Bo is in slot 1; give this one another name, such as Bo2.\n"},
     {"a unit named twice over is named by its slot",
      "2 Ana 99 Ana2 99 :remove Ana9 :set 7 1 Yes Yes Yes", "T1 Ana:0 Ana2:0 END? T2 DONE",
-     "no unit is named \"Ana9\"; name a unit or its slot number.\n"
+     "no unit is named \"Ana9\"; nearest: Ana (slot 0), Ana2 (slot 1); name a unit or its slot "
+     "number.\n"
      "there is no slot 7; slots run from 0 to 1.\n"},
+    // A unit is found by its name in another case only when no other fits it so; an exact name
+    // always wins, and a name that fits none is refused with the names close to it.
+    {"a name in another case names the one unit it fits",
+     "3 Ana 99 Bo 99 Cy 99 :remove cY Yes Yes Yes", "T1 Ana:0 Bo:0 END? T2 DONE",
+     "Cy (slot 2) left the battle.\n"},
+    {"an exact name wins; two in another case are refused",
+     "3 Ana 99 ANA 99 Cy 99 :remove ana :set ANA 50 Yes Yes Yes Yes Yes",
+     "T1 Ana:0 Ana:0 Cy:0 END? T2 DONE",
+     "no unit is named \"ana\"; nearest: Ana (slot 0), ANA (slot 1); name a unit or its slot "
+     "number.\nANA (slot 1) counts down from 50 now.\n"},
+    {"a name that fits no unit: the nearest names, or none when none is close",
+     "3 Wolfrider 99 Bo 99 Cy 99 :remove wolfrydr :set Boo 5 :remove Goblin Yes Yes Yes",
+     "T1 Wolfrider:0 Bo:0 Cy:0 END?",
+     "no unit is named \"wolfrydr\"; nearest: Wolfrider (slot 0); name a unit or its slot "
+     "number.\nno unit is named \"Boo\"; nearest: Bo (slot 1); name a unit or its slot number.\n"
+     "no unit is named \"Goblin\"; name a unit or its slot number.\n"},
+    // The name suggested is one free to take, and one that can be typed as the hint shows it.
+    {"a name taken: the first free one is suggested",
+     "3 Bo 99 Bo2 99 Cy 99 :add Bo 50 :rename Cy Bo :add Bo2 50 Yes Yes Yes",
+     "T1 Bo:0 Bo2:0 Cy:0 END?",
+     "Bo is in slot 0; give this one another name, such as Bo3.\n"
+     "Bo is in slot 0; give this one another name, such as Bo3.\n"
+     "Bo2 is in slot 1; give this one another name, such as Bo22.\n"},
+    {"a long name taken: none is suggested, as the hint cuts it",
+     "2 LLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLL 99 Bo 99 :rename Bo "
+     "LLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLL Yes Yes Yes",
+     "T1 LLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLL:0 Bo:0 END? T2 "
+     "DONE",
+     "LLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLL… is in slot 0; give this one "
+     "another name.\n"},
     {"no change during setup", "1 :remove 0 Ana 100 Yes Yes", "T1 Ana:-1 END? T2 DONE",
      ":remove changes a battle once combat has begun; finish entering the units.\n"},
     // Ana and Bo both keep their actions; Bo is named first, and Ana, the last holder, leaves

@@ -234,6 +234,69 @@ TEST_F(SessionTest, UndoAsksTheSameQuestionAgain) {
       << undone.out;
 }
 
+// :undo says a change it took back with its unit's name as the unit was called then, as it
+// would have been typed; by its slot when the name does not tell the unit apart. Each row: a
+// journal left before, what is typed, and what :undo says it took back. Kol stands in slot 1.
+TEST_F(SessionTest, UndoNamesTheUnitOfAChange) {
+  const std::string setUp = "2\nVex\n98\nKol\n99\n";
+  const struct {
+    std::string journal;
+    std::string typed;
+    std::string tookBack;
+  } cases[] = {
+      {"", setUp + ":set 1 50\n:undo\n", ":set Kol 50"},
+      {"", setUp + ":set kol 50\n:undo\n", ":set Kol 50"},
+      {"", setUp + ":rename 1 Vax\n:undo\n", ":rename Kol Vax"},
+      {"", setUp + ":rename 1 Kol\n:undo\n", ":rename Kol Kol"},
+      {"", setUp + ":remove 1\n:undo\n", ":remove Kol"},
+      {"", setUp + ":add Ash 50\n:undo\n", ":add Ash 50"},
+      {"", setUp + ":set 1 50\nYes\n:undo\n:undo\n", ":set Kol 50"},
+      // replayed from the journal: the name it had then
+      {setUp + ":rename 1 Vax\n", ":undo\n", ":rename Kol Vax"},
+      // a name read as a slot, and a name two units had (a journal from before names were
+      // kept apart)
+      {"", "2\nVex\n98\n7\n99\n:set 1 50\n:undo\n", ":set 1 50"},
+      {"2\nVex\n98\nVex\n99\n:set 0 50\n", ":undo\n", ":set 0 50"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    std::filesystem::remove(journal);
+    if (!c.journal.empty()) {
+      std::ofstream(journal, std::ios::binary) << c.journal;
+    }
+    const Transcript undone = run(c.typed + ":quit\n");
+    EXPECT_NE(undone.err.find("atb-tracker: took back \"" + c.tookBack + "\"\n"), std::string::npos)
+        << undone.err;
+  }
+}
+
+// A journal line of which the battle takes only the start: the refusal shows where the two
+// part, also when both are longer than a quote.
+TEST_F(SessionTest, AJournalLineTakenInPartIsRefusedWhereItParts) {
+  const struct {
+    std::string line;
+    std::string why;
+  } cases[] = {
+      {"98Kol", "line 3: the battle takes only \"98\" of \"98Kol\" there"},
+      {std::string(58, '0') + "98xyz", "line 3: the battle takes only the first 60 bytes of \"" +
+                                           std::string(58, '0') +
+                                           "98…\" there, not the rest from byte 61: \"xyz\""},
+      {std::string(58, '0') + "98" + std::string(100, 'x'),
+       "line 3: the battle takes only the first 60 bytes of \"" + std::string(58, '0') +
+           "98…\" there, not the rest from byte 61: \"" + std::string(60, 'x') + "…\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const std::string words = "2\nVex\n" + c.line + "\n";
+    std::filesystem::remove(journal);
+    std::ofstream(journal, std::ios::binary) << words;
+    const Transcript refused = run("");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find(c.why + "\n"), std::string::npos) << refused.err;
+    EXPECT_EQ(journaled(), words);
+  }
+}
+
 // Hands out its text a byte at a time, with nothing more ready: as if every byte were typed
 // after the program asked for it.
 class Trickle : public std::streambuf {
@@ -757,11 +820,11 @@ TEST_F(SessionTest, TheTableHoldsAfterAReplayThatEndsWithAChange) {
   } cases[] = {
       {"at the held slot", heldAsked + ":set 1 5\n", "0\n",
        "1\n98.5\n:help\n:roster\nKol\n5\nNo\nYes\n",
-       "slot 1 (Vex) is not holding an action; holding one: Kol (slot 0)."},
+       "slot 1 (Vex) is not holding an action; the one holding an action is Kol (slot 0)."},
       {"at the held slot, quit", heldAsked + ":set 1 5\n", "0\n", ":quit\n0\n5\nNo\n",
        "quit: the battle is kept in"},
       {"at the held slot, undo", heldAsked + ":set 1 5\n", "0\n", ":undo\n1\n0\n5\nNo\nYes\n",
-       "took back \":set 1 5\""},
+       "took back \":set Vex 5\""},
       {"at the held value", heldAsked + "0\n:set 1 5\n", "7\n", "98.5\n:roster\n5\nNo\nYes\n",
        "\"98.5\" is not a whole number on its own"},
       {"at the newest value", "1\nAsh\n99\nNo\nYes\n:rename 0 Bob\n", "4\n",
@@ -834,7 +897,7 @@ TEST_F(SessionTest, ANameOnTheFieldIsRefusedInALargeBattle) {
   }
   const Transcript shown = run(input);
   EXPECT_TRUE(shown.err.starts_with(
-      "atb-tracker: U100 is in slot 100; give this one another name, such as U1002.\n"
+      "atb-tracker: U100 is in slot 100; give this one another name, such as U10010.\n"
       "atb-tracker: U1599 is in slot 1599; give this one another name, such as U15992.\n"
       "atb-tracker: input ended"))
       << shown.err.substr(0, 300);
@@ -971,7 +1034,10 @@ TEST_F(SessionTest, AtTheTableALookIsNeverAnAnswer) {
       {"help at battle over", "2 Vex 98 Kol 99 Yes No No :help Yes 0 5 No Yes", battle, askOver, 1,
        helpFor("Yes or No: whether the battle is over (it ends once this pass completes)"), 0},
       {"help at the held slot", "2 Vex 98 Kol 99 Yes No No Yes :help 0 5 No Yes", battle, askHeld,
-       1, helpFor("the slot number or the name of a unit holding an action: Vex (slot 0)"), 0},
+       1,
+       helpFor("the slot number or the name of a unit holding an action; the one holding an action "
+               "is Vex (slot 0)"),
+       0},
       {"help at the held value", "2 Vex 98 Kol 99 Yes No No Yes 0 :help 5 No Yes", battle,
        askHeldValue, 1, helpFor("a whole number: Vex's newest ATB value, its countdown as typed"),
        0},
@@ -1029,18 +1095,24 @@ TEST_F(SessionTest, AtTheTableALookIsNeverAnAnswer) {
       {"holder by name", "2 Vex 98 Kol 99 Yes No No Yes Vex 5 No Yes", battle, askHeld, 0, "", 0},
       {"a slot not holding an action", "2 Vex 98 Kol 99 Yes No No Yes 1 0 5 No Yes", battle,
        askHeld, 1,
-       "atb-tracker: slot 1 (Kol) is not holding an action; holding one: Vex (slot 0).\n", 0},
+       "atb-tracker: slot 1 (Kol) is not holding an action; the one holding an action is Vex (slot "
+       "0).\n",
+       0},
       // a number means its value: -0 is slot 0, which holds nothing here
       {"minus zero is slot 0", "2 A -900 B 99 No No Yes No 0 -0 1 5 No",
        "2 A -900 B 99 No No Yes No 1 5 No", askHeld, 2,
-       "atb-tracker: slot 0 (A) is not holding an action; holding one: B (slot 1).\n"
-       "atb-tracker: slot 0 (A) is not holding an action; holding one: B (slot 1).\n"
+       "atb-tracker: slot 0 (A) is not holding an action; the one holding an action is B (slot "
+       "1).\n"
+       "atb-tracker: slot 0 (A) is not holding an action; the one holding an action is B (slot "
+       "1).\n"
        "atb-tracker: input ended before the battle concluded; the battle is kept in JOURNAL; to "
        "go on with it, type: RESUME\n",
        1},
       {"a name not holding an action", "2 Vex 98 Kol 99 Yes No No Yes Kol 0 5 No Yes", battle,
        askHeld, 1,
-       "atb-tracker: no unit holding an action is named \"Kol\"; holding one: Vex (slot 0).\n", 0},
+       "atb-tracker: no unit holding an action is named \"Kol\"; the one holding an action is Vex "
+       "(slot 0).\n",
+       0},
       {"a name already on the field", "2 Vex 98 Vex Kol 99 Yes No No Yes 0 5 No Yes", battle,
        askName, 1, "atb-tracker: Vex is in slot 0; give this one another name, such as Vex2.\n", 0},
   };
