@@ -156,6 +156,19 @@ class EventStream final : public Follower {
                                   : std::string("cannot lock: ") + std::strerror(error);
   }
 
+  // A file that holds anything but events (an old journal, notes): never written into.
+  [[nodiscard]] bool holdsSomethingElse() const {
+    constexpr std::string_view start = "{\"seq\":";
+    std::uint64_t size = 0;
+    std::array<char, start.size()> first{};
+    std::size_t got = 0;
+    if (!regular_ || console::sizeOf(descriptor_, size) != 0 || size == 0) {
+      return false;
+    }
+    return console::readAt(descriptor_, 0, first.data(), first.size(), got) != 0 ||
+           std::string_view(first.data(), got) != start.substr(0, got);
+  }
+
   // Writes the format line at once, so that a file that takes nothing is refused before the
   // battle: the errno, or 0. In a file whose last line was left unfinished (by a limit on its
   // size, a full disk, a crash), it begins a line of its own.
@@ -685,6 +698,10 @@ std::unique_ptr<Follower> openEventStream(const std::string& path, std::string& 
   auto events = std::make_unique<EventStream>(path, descriptor, nonBlocking);
   if (const std::string locked = events->lock(); !locked.empty()) {
     problem = named + locked;
+    return nullptr;
+  }
+  if (events->holdsSomethingElse()) {
+    problem = named + "holds something else than events; give it a file of its own";
     return nullptr;
   }
   if (const int error = events->start(); error != 0) {

@@ -1152,6 +1152,18 @@ const Row rows[] = {
        ASSERT_TRUE(events.starts_with(before + "{\"seq\":1,\"type\":\"format\"")) << events;
        expectWholeLines(events.substr(before.size()));
      }},
+    // A file of the user's, or an old journal, named for the events: refused before the battle,
+    // and left as it was.
+    {"EventsIntoAFileOfTheUsers", twoUnits,
+     [] {
+       Launch how{{}, {"--events", "notes.md"}, {}, {}};
+       how.before = [](const Scratch& scratch) { spill(scratch.path("notes.md"), "2\nVex\n"); };
+       return how;
+     },
+     1,
+     "atb-tracker: events \"notes.md\": holds something else than events; give it a file of its "
+     "own\n",
+     0, [](const Result& r) { EXPECT_EQ(slurp(r.dir + "notes.md"), "2\nVex\n"); }},
     // Another tracker's journal, named by a second tracker's events or page: refused before the
     // battle, and the journal goes on taking the first tracker's words.
     {"EventsIntoAnotherTrackersJournal", twoUnits,
