@@ -100,8 +100,7 @@ std::string numberComplaint(NumberFault fault, std::string_view typed) {
     case NumberFault::notANumber:
       return quoteWord(typed) + " is not a whole number; type a whole number.";
     case NumberFault::notAlone:
-      return quoteWord(typed) +
-             " is not a whole number on its own; type the number alone.";
+      return quoteWord(typed) + " is not a whole number on its own; type the number alone.";
     case NumberFault::outOfRange:
       return quoteWord(typed) +
              " is out of range; type a whole number from -2147483648 to 2147483647.";
