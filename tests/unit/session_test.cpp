@@ -946,8 +946,10 @@ TEST_F(SessionTest, ASlipIsRefusedWholeAndTheJournalIsAsWithoutIt) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove(journal);
-    const Transcript slipped =
-        run(c.atSetup ? setup + c.slip + entered + answers : setup + entered + c.slip + answers);
+    std::string typed = setup;
+    typed += c.atSetup ? c.slip + entered : entered + c.slip;
+    typed += answers;
+    const Transcript slipped = run(typed);
     EXPECT_EQ(slipped.status, 0) << slipped.err;
     EXPECT_EQ(journaled(), cleanJournal);
     EXPECT_NE(slipped.err.find(c.said), std::string::npos) << slipped.err;
