@@ -115,7 +115,7 @@ std::size_t Dialogue::takeRestOfLine(std::vector<std::string>& words, std::size_
 
 namespace {
 
-// "":rename 0" wants NAME too: type :rename UNIT NAME, all on one line; nothing was changed."
+// ":rename 0" wants NAME too: type :rename UNIT NAME, all on one line; nothing was changed.
 std::string wrongArgumentCount(const CommandInfo& info, const std::vector<std::string>& words,
                                std::size_t given) {
   std::string typed(info.name);

@@ -119,12 +119,15 @@ Verdict Table::severalWords(const std::string& word,
   std::string why = console::quoteWord(typed) + " is " + std::to_string(rest.count + 1) +
                     " words; each answer goes on a line of its own";
   if (naming) {
-    why += " (a name may have its ATB value after it), and a name is one word: type it as " +
-           console::escapeWord(joined);
-    // "Goblin Archer 98" may be a name of two words and its value: both ways are shown.
-    if (rest.count == rest.words.size() && digitsAlone(rest.words.back())) {
-      why += ", or " + console::escapeWord(joinedButLast) + ' ' + rest.words.back() +
-             " for that name and its ATB value";
+    why += " (a name may have its ATB value after it), and a name is one word";
+    // Only a name that can be typed as shown is suggested: never one cut short or escaped.
+    if (rest.count == rest.words.size() && console::escapeWord(joined) == joined) {
+      why += ": type it as " + joined;
+      // "Goblin Archer 98" may be a name of two words and its value: both ways are shown.
+      if (digitsAlone(rest.words.back())) {
+        why +=
+            ", or " + joinedButLast + ' ' + rest.words.back() + " for that name and its ATB value";
+      }
     }
   }
   say(why + ".");

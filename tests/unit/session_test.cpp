@@ -938,6 +938,9 @@ TEST_F(SessionTest, ASlipIsRefusedWholeAndTheJournalIsAsWithoutIt) {
       {"a name of two words and its value", true, "Goblin Archer 2\n",
        "type it as Goblin-Archer-2, or Goblin-Archer 2 for that name and its ATB value."},
       {"a name and a word that is no value", true, "Goblin x\n", "\"Goblin x\" is 2 words"},
+      {"a long name of two words: nothing cut is suggested", true,
+       "Lllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllll Archer\n",
+       "and a name is one word.\n"},
   };
   const std::string clean = setup + entered + answers;
   const Transcript cleanRun = run(clean);
