@@ -184,7 +184,7 @@ Dialogue::AfterCommand Dialogue::command(const std::string& word) {
     while (arguments.size() < info->argumentCount && startRead()) {
       input_.takeWordInto(arguments.emplace_back());
     }
-    if (arguments.size() < info->argumentCount) {
+    if (arguments.size() < info->argumentCount || input_.error() != 0) {
       return AfterCommand::nextWord;  // the input ended or failed, which the end names
     }
     given = arguments.size();
@@ -332,7 +332,7 @@ int Dialogue::finish(Ending ending, std::string_view cause) {
     // Output held back in memory fails for want of it: no write error.
     diagnose("memory exhausted");
     status = battleNotConcluded;
-  } else if (ending == Ending::stopped && stoppedAtCommand_) {
+  } else if (ending == Ending::stopped && stoppedAtCommand_ && input_.error() == 0) {
     diagnose(
         "stopped at the refused command: without a journal, a battle stops at its first "
         "slip.");

@@ -176,7 +176,8 @@ std::string stopCause(combat::Ending ending, const combat::Dialogue& dialogue, b
     // Output held back in memory fails for want of it.
     return error == ENOMEM ? "memory exhausted" : console::describeFailure("write", error);
   }
-  if (dialogue.stoppedAtCommand()) {
+  // A read that failed inside the command cut it short: the failure is the cause.
+  if (dialogue.stoppedAtCommand() && dialogue.readError() == 0) {
     return "refused command";
   }
   return dialogue.readError() != 0 ? "read error" : "input ended";
