@@ -115,7 +115,8 @@ std::size_t Dialogue::takeRestOfLine(std::vector<std::string>& words, std::size_
 
 namespace {
 
-// ":rename 0" wants NAME too: type :rename UNIT NAME, all on one line; nothing was changed.
+// The complaint: the line as typed, the arguments it lacks or how many words too many, and the
+// command as it is typed in full.
 std::string wrongArgumentCount(const CommandInfo& info, const std::vector<std::string>& words,
                                std::size_t given) {
   std::string typed(info.name);

@@ -379,7 +379,7 @@ void JournaledBattle::changed(const battle::BattleState& state, std::size_t /*x*
 }
 
 void JournaledBattle::taken(std::string_view word) {
-  // ":set 3 50" with the unit's name for its slot.
+  // A change as journaled, by slot, is echoed by :undo with the name of the unit in that slot.
   lastWord_ = word;
   lastNamed_.clear();
   if (changedName_ && word.starts_with(':')) {
