@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <limits>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "battle/due_order.hpp"
+#include "combat/dialogue.hpp"
 #include "console/descriptor.hpp"
 #include "console/escape.hpp"
 #include "console/output.hpp"
@@ -26,65 +29,101 @@ namespace {
 constexpr std::string_view marker =
     "<!DOCTYPE html>\n<!-- atb-tracker view: rewritten while a battle runs -->\n";
 
-// How many units each list shows: a page read across a room, cheap to write at any roster size.
+// How many units each list holds at most: cheap to write at any roster size. The page's script
+// hides what its panel has no room for and counts it into "+N more".
 constexpr std::size_t nextShown = 10;
 constexpr std::size_t holdersShown = 20;
-constexpr std::size_t changesShown = 5;
+constexpr std::size_t enteredShown = 20;
+constexpr std::size_t storyShown = 8;
 
-// Inline, so the page needs nothing beside it; the refresh reloads one file of fixed structure,
-// and every panel has a fixed place and height, so nothing jumps when it comes back.
+// Where the time a page is written goes, filled in as it is written: pages that differ only in
+// their time are the same page, written once.
+constexpr std::string_view stampPlace = "\x01written\x01";
+
+// Inline, so the page needs nothing beside it. Sizes are in rem and em over a root size that
+// grows with browser zoom (a rem part) and with the screen (a small vmin part), so a TV across
+// the room and a zoomed laptop both get large text. Wide screens get a grid of fixed panels;
+// small or short screens a single column that scrolls, so nothing is ever cut there.
 constexpr std::string_view style = R"(<style>
-:root{color-scheme:light dark;--bg:#f4f1ea;--fg:#1d1d1f;--dim:#5d5a55;--panel:#fffdf8;
---line:#d9d3c7;--mark:#1f5fbf;--markfg:#fff;--done:#2e7d32;--stop:#a15c00}
-@media (prefers-color-scheme:dark){:root{--bg:#14161a;--fg:#eceae4;--dim:#a7a49c;
---panel:#1d2026;--line:#343841;--mark:#4d8ef0;--markfg:#0b0d10;--done:#66bb6a;--stop:#f0a040}}
+:root{color-scheme:light dark;--bg:#f4f1ea;--fg:#1d1d1f;--dim:#55524d;--panel:#fffdf8;
+--line:#cfc8bb;--mark:#1f5fbf;--markfg:#fff;--done:#25682a;--stop:#8a4b00}
+@media (prefers-color-scheme:dark){:root{--bg:#14161a;--fg:#eceae4;--dim:#b3b0a8;
+--panel:#1d2026;--line:#3d424c;--mark:#5b97f2;--markfg:#0b0d10;--done:#7cc67f;--stop:#f0a850}}
 *{box-sizing:border-box;margin:0;padding:0}
+[hidden]{display:none!important}
+html{font-size:clamp(1rem,.8rem + .8vmin,2.2rem)}
 html,body{height:100%}
 body{background:var(--bg);color:var(--fg);font-family:system-ui,-apple-system,"Segoe UI",
-Roboto,"Noto Sans",sans-serif;font-size:clamp(16px,1.1vw + 1.1vh,34px);line-height:1.25;
-display:flex;flex-direction:column;padding:2vh 2vw;gap:2vh}
-header{display:flex;align-items:baseline;gap:2vw;flex-wrap:wrap}
-#turn{font-size:2.6em;font-weight:800;letter-spacing:-.01em}
-#actions{font-size:1.3em;color:var(--dim)}
-#state{order:3;margin-left:auto;font-size:1.2em;font-weight:700;padding:.2em .7em;border-radius:.4em;
-background:var(--panel);border:2px solid var(--line)}
+Roboto,"Noto Sans",sans-serif;line-height:1.25;display:flex;flex-direction:column;
+padding:.8rem 1rem;gap:.7rem;overflow:hidden}
+header{display:flex;align-items:baseline;gap:.4rem 1.2rem;flex-wrap:wrap}
+h1{font-size:2.3rem;font-weight:800;letter-spacing:-.01em}
+#actions{font-size:1.35rem;color:var(--dim)}
+#state{order:3;margin-left:auto;font-size:1.25rem;font-weight:700;padding:.15em .6em;
+border-radius:.4em;background:var(--panel);border:2px solid var(--line)}
 body.concluded #state{color:var(--done);border-color:var(--done)}
 body.stopped #state{color:var(--stop);border-color:var(--stop)}
-body.concluded #state,body.stopped #state{font-size:2.4em;padding:.25em .8em;border-width:4px}
-body.concluded main,body.stopped main{opacity:.45}
-main{flex:1;min-height:0;display:grid;gap:2vh 2vw;grid-template-columns:2fr 3fr;
-grid-template-rows:auto 1fr 1fr;grid-template-areas:"now next" "held next" "changes next"}
+body.concluded #state,body.stopped #state{font-size:1.8rem;border-width:4px}
+main{flex:1;min-height:0;display:grid;gap:.7rem 1rem;grid-template-columns:2fr 3fr;
+grid-template-rows:auto 1fr 1fr;grid-template-areas:"now next" "held next" "story next"}
+body.setup main{grid-template-columns:1fr;grid-template-rows:1fr;grid-template-areas:"entered"}
 .panel{background:var(--panel);border:2px solid var(--line);border-radius:.6em;
-padding:1.5vh 1.2vw;overflow:hidden;min-height:0;min-width:0}
-h2{font-size:.8em;text-transform:uppercase;letter-spacing:.08em;color:var(--dim);
-margin-bottom:.6vh}
+padding:.5rem .8rem;min-height:0;min-width:0;display:flex;flex-direction:column;overflow:hidden}
+h2{font-size:1.3rem;font-weight:700;color:var(--dim);margin-bottom:.25rem;flex:none}
 #now{grid-area:now;border-color:var(--mark);border-width:4px}
-#now-name{font-size:2.2em;font-weight:800;color:var(--mark);display:-webkit-box;
--webkit-box-orient:vertical;-webkit-line-clamp:2;line-clamp:2;overflow:hidden}
-#now-asked{font-size:1.2em;min-height:1.25em}
+#now-name{font-size:2.2rem;font-weight:800;color:var(--mark);margin:0;overflow-wrap:anywhere;
+display:-webkit-box;-webkit-box-orient:vertical;-webkit-line-clamp:2;line-clamp:2;
+overflow:hidden;flex:none}
+#now-asked{font-size:1.35rem;min-height:1.25em;flex:none}
+#now-label{font-size:1.3rem;font-weight:700;color:var(--dim)}
+#last{font-size:1.15rem;color:var(--dim);flex:none}
 #next-panel{grid-area:next}
 #held-panel{grid-area:held}
-#changes-panel{grid-area:changes}
-.name{overflow-wrap:anywhere;min-width:0;unicode-bidi:isolate}
-#now-name{unicode-bidi:isolate}
-#next .name,#holders .name{white-space:nowrap;overflow:hidden;text-overflow:ellipsis}
-ol,ul{list-style:none}
-#next li{display:flex;justify-content:space-between;gap:1em;font-size:1.45em;padding:.22em .4em;
+#story-panel{grid-area:story}
+#entered-panel{grid-area:entered}
+.name{min-width:0;unicode-bidi:isolate}
+ol,ul{list-style:none;min-height:0;overflow:hidden;flex:0 1 auto}
+li{font-size:1.35rem;padding:.12em .3em}
+#next li,#entered li{display:flex;justify-content:space-between;gap:1em;
 border-bottom:1px solid var(--line);border-radius:.3em}
-#next li .atb{font-variant-numeric:tabular-nums;color:var(--dim);white-space:nowrap}
+#next li,#entered li{font-size:1.5rem}
+#next .name,#holders .name,#entered .name{white-space:nowrap;overflow:hidden;
+text-overflow:ellipsis}
+.atb{font-variant-numeric:tabular-nums;color:var(--dim);white-space:nowrap}
 #next li.waiting{background:var(--mark);color:var(--markfg);font-weight:700}
 #next li.waiting .atb{color:var(--markfg)}
-#holders li,#changes li{font-size:1.2em;padding:.15em 0;overflow-wrap:anywhere}
+#holders{display:grid;grid-template-columns:repeat(2,minmax(0,1fr));column-gap:1.2em;
+align-content:start}
 #holders li{display:flex}
-#changes li{display:-webkit-box;-webkit-box-orient:vertical;-webkit-line-clamp:2;
-line-clamp:2;overflow:hidden}
-#holders{columns:2;column-gap:1.5em}
-.more,.none{color:var(--dim)}
-footer{color:var(--dim);font-size:.8em}
-@media (max-width:700px){body{font-size:17px;height:auto}
-main{display:flex;flex-direction:column}#turn{font-size:2em}#state{margin-left:0}
-#holders{columns:1}}
+#story li{overflow-wrap:anywhere;border-bottom:1px solid var(--line)}
+#story li:first-child{font-weight:700}
+.more,.none{color:var(--dim);font-size:1.2rem;flex:none;padding:.1em .3em}
+footer{color:var(--dim);font-size:1.15rem;display:flex;gap:.3em 1.5em;flex-wrap:wrap}
+@media (max-width:700px),(max-height:500px){html,body{height:auto}body{overflow:visible}
+main{display:flex;flex-direction:column}h1{font-size:1.9rem}#state{margin-left:0}
+ol,ul{overflow:visible}.panel{overflow:visible}}
 </style>
+)";
+
+// Hides the items a panel has no room for, last first, and counts them into its "+N more"
+// (with those the page left out, data-more); and keeps the page's age current. Without it the
+// page still shows everything it holds, the panels cutting what does not fit.
+constexpr std::string_view script = R"(<script>
+function fit(){for(const list of document.querySelectorAll("[data-fit]")){
+const items=[...list.children],more=document.getElementById(list.id+"-more");
+items.forEach(i=>{i.hidden=false});more.hidden=false;more.textContent="+0 more";
+const room=list.getBoundingClientRect().bottom+1;let hidden=0;
+for(let k=items.length-1;k>=0&&items[k].getBoundingClientRect().bottom>room;--k){
+items[k].hidden=true;++hidden}
+const left=hidden+Number(list.dataset.more||0);more.textContent="+"+left+" more";
+more.hidden=left===0}}
+function age(){const t=document.querySelector("time");if(!t)return;
+const s=Math.max(0,Math.round((Date.now()-Date.parse(t.dateTime))/1000));
+t.textContent=new Date(t.dateTime).toLocaleTimeString();
+document.getElementById("age").textContent=s<60?s+" s ago":s<3600?Math.floor(s/60)+" min ago":
+Math.floor(s/3600)+" h ago"}
+addEventListener("load",()=>{fit();age();setInterval(age,1000)});addEventListener("resize",fit);
+</script>
 )";
 
 void appendNameSpan(std::string& to, std::string_view name) {
@@ -93,12 +132,16 @@ void appendNameSpan(std::string& to, std::string_view name) {
   to += "</span>";
 }
 
-// One change at the table, as a line of the page.
-std::string describe(const combat::Change& change, std::int64_t turn) {
+// A countdown as players read it: ticks until the unit acts.
+void appendCountdown(std::string& to, std::int32_t countdown) {
+  to += "in ";
+  console::appendNumber(to, countdown);
+}
+
+// One change at the table, as a line of the story.
+std::string describe(const combat::Change& change) {
   using Kind = combat::Change::Kind;
-  std::string line = "Turn ";
-  console::appendNumber(line, turn);
-  line += ": ";
+  std::string line;
   switch (change.kind) {
     case Kind::removed:
       appendNameSpan(line, change.name);
@@ -106,13 +149,13 @@ std::string describe(const combat::Change& change, std::int64_t turn) {
       break;
     case Kind::added:
       appendNameSpan(line, change.name);
-      line += " joined, ATB ";
-      console::appendNumber(line, change.countdown);
+      line += " joined, next ";
+      appendCountdown(line, change.countdown);
       break;
     case Kind::set:
       appendNameSpan(line, change.name);
-      line += " set to ATB ";
-      console::appendNumber(line, change.countdown);
+      line += " was hasted or slowed, next ";
+      appendCountdown(line, change.countdown);
       break;
     case Kind::renamed:
       appendNameSpan(line, change.formerName);
@@ -120,10 +163,49 @@ std::string describe(const combat::Change& change, std::int64_t turn) {
       appendNameSpan(line, change.name);
       break;
     case Kind::ended:
-      line += "the battle was ended";
+      line += "The battle was ended";
       break;
   }
   return line;
+}
+
+// What an answer did to the unit it was about, as a line of the story; empty when it did
+// nothing to tell (a No to using a saved action is told when the action is kept).
+std::string describeAnswer(combat::Question question, std::string_view word,
+                           std::string_view name) {
+  std::string line;
+  std::string_view did;
+  if (question == combat::Question::takingAction && combat::isYes(word)) {
+    did = " acted";
+  } else if (question == combat::Question::takingAction && combat::isNo(word)) {
+    did = " saved its action";
+  } else if (question == combat::Question::savedActionUsed && combat::isYes(word)) {
+    did = " used its saved action at once";
+  } else {
+    return line;
+  }
+  appendNameSpan(line, name);
+  line += did;
+  return line;
+}
+
+// The time a page is written, in UTC: ISO 8601 for the page's script, which shows it in local
+// time, and the time of day for a browser that runs no script.
+std::string stampNow() {
+  using namespace std::chrono;
+  const auto now = floor<seconds>(system_clock::now());
+  const auto day = floor<days>(now);
+  const year_month_day date(day);
+  const hh_mm_ss<seconds> time(now - day);
+  std::array<char, 48> text{};
+  const int written = std::snprintf(
+      text.data(), text.size(), "%04d-%02u-%02uT%02ld:%02ld:%02ldZ\">%02ld:%02ld:%02ld UTC",
+      static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+      static_cast<unsigned>(date.day()), static_cast<long>(time.hours().count()),
+      static_cast<long>(time.minutes().count()), static_cast<long>(time.seconds().count()),
+      static_cast<long>(time.hours().count()), static_cast<long>(time.minutes().count()),
+      static_cast<long>(time.seconds().count()));
+  return {text.data(), static_cast<std::size_t>(std::max(written, 0))};
 }
 
 // Whether the file open at `descriptor` begins as a page this program wrote: it holds nothing, or
@@ -178,8 +260,9 @@ class BattleView final : public Follower {
   // page are removed first.
   int start() {
     removeLeftovers();
-    board_ = setUpBoard(0, 0);
-    written_ = page("setup", "Setting up");
+    board_ = setUpBoard(nullptr);
+    title_ = "Setting up";
+    written_ = page("setup", "");
     return replace();
   }
 
@@ -199,16 +282,51 @@ class BattleView final : public Follower {
     heard(state, battle::inSetup(question) ? x_ : state.passPosition);
     question_ = question;
   }
-  void taken(std::string_view /*word*/) override { dirty_ = true; }
-  void reported(const battle::BattleState& state, std::size_t x, bool /*turnEnded*/) override {
-    heard(state, x);
+  void taken(std::string_view word) override {
+    ++words_;
+    dirty_ = true;
+    // What the answer does to the unit asked about, before the battle goes on with it.
+    if (state_ == nullptr || !question_ || word.starts_with(':')) {
+      return;
+    }
+    const std::optional<std::size_t> slot = state_->questionAbout;
+    if (slot && *slot < state_->roster.size()) {
+      tell(describeAnswer(*question_, word, state_->roster[*slot].nameOfUnit()),
+           state_->turnNumber);
+    }
   }
-  void actionKept(const battle::BattleState& state, std::size_t x) override { heard(state, x); }
-  void holderNamed(const battle::BattleState& state, std::size_t x) override { heard(state, x); }
+  void reported(const battle::BattleState& state, std::size_t x, bool turnEnded) override {
+    heard(state, x);
+    if (turnEnded) {
+      std::string line = "Turn ";
+      console::appendNumber(line, state.turnNumber);
+      line += " began";
+      tell(std::move(line), state.turnNumber);
+    }
+  }
+  void actionKept(const battle::BattleState& state, std::size_t x) override {
+    heard(state, x);
+    if (x < state.roster.size()) {
+      std::string line;
+      appendNameSpan(line, state.roster[x].nameOfUnit());
+      line += " kept its action for the next turn";
+      tell(std::move(line), state.turnNumber);
+    }
+  }
+  void holderNamed(const battle::BattleState& state, std::size_t x) override {
+    heard(state, x);
+    if (x < state.roster.size()) {
+      std::string line;
+      appendNameSpan(line, state.roster[x].nameOfUnit());
+      line += " settled its held action, next ";
+      appendCountdown(line, state.roster[x].unitATBVal());
+      tell(std::move(line), state.turnNumber);
+    }
+  }
   void changed(const battle::BattleState& state, std::size_t x,
                const combat::Change& change) override {
     heard(state, x);
-    noteChange(change, state.turnNumber);
+    tell(describe(change), state.turnNumber);
   }
   void ended(const battle::BattleState& state) override {
     heard(state, x_);
@@ -218,17 +336,26 @@ class BattleView final : public Follower {
     state_ = nullptr;
   }
   void replayedChange(const battle::BattleState& state, const combat::Change& change) override {
-    noteChange(change, state.turnNumber);
+    // After :undo the story still holds the changes that stand; a resumed battle's story begins
+    // with them.
+    if (!undoing_) {
+      tell(describe(change), state.turnNumber);
+    }
   }
   void undone(std::string_view /*word*/) override {
-    // The battle is played again from its journal, in a state of its own; its replay lists
-    // again the changes that still stand.
+    // The battle is played again from its journal, in a state of its own, unheard.
     state_ = nullptr;
-    changes_.clear();
+    undoing_ = true;
   }
   void restored(const battle::BattleState& state, std::size_t x, bool /*resumed*/,
-                std::size_t /*words*/) override {
+                std::size_t words) override {
     heard(state, x);
+    // What the words taken back told leaves the story.
+    if (undoing_) {
+      std::erase_if(story_, [words](const Happening& happening) { return happening.word > words; });
+    }
+    undoing_ = false;
+    words_ = words;
     setUp_ = !battle::inSetup(state.question);
     // The question the battle stands at, which it may not ask again.
     question_ = state.question;
@@ -238,8 +365,7 @@ class BattleView final : public Follower {
     if (state_ != nullptr && dirty_) {
       board_ = board(*state_);
       dirty_ = false;
-      const bool inSetup = !setUp_;
-      deliver(inSetup ? page("setup", "Setting up") : page("running", "In battle"));
+      deliver(setUp_ ? page("running", "In battle") : page("setup", ""));
     } else if (failing_) {
       deliver(written_);
     }
@@ -249,6 +375,7 @@ class BattleView final : public Follower {
     // The state is gone by now (exhausted memory takes it unannounced): the board stays as it
     // was last drawn.
     state_ = nullptr;
+    stopped_ = true;
     if (ending == combat::Ending::concluded) {
       deliver(page("concluded", "Battle concluded"));
     } else {
@@ -257,10 +384,23 @@ class BattleView final : public Follower {
   }
 
  private:
-  void noteChange(const combat::Change& change, std::int64_t turn) {
-    changes_.push_front(describe(change, turn));
-    if (changes_.size() > changesShown) {
-      changes_.pop_back();
+  // A line of the story, and the word whose taking told it (0 for a change replayed).
+  struct Happening {
+    std::string line;
+    std::size_t word = 0;
+  };
+
+  void tell(std::string line, std::int64_t turn) {
+    if (line.empty()) {
+      return;
+    }
+    std::string told = "<span class=\"turn\">Turn ";
+    console::appendNumber(told, turn);
+    told += ":</span> ";
+    told += line;
+    story_.push_front({std::move(told), words_});
+    if (story_.size() > storyShown) {
+      story_.pop_back();
     }
     dirty_ = true;
   }
@@ -270,36 +410,78 @@ class BattleView final : public Follower {
     dirty_ = true;
   }
 
-  [[nodiscard]] static std::string setUpBoard(std::int32_t entered, std::int32_t count) {
+  // The "+N more" of a list whose id is `list`, for the `more` items the page leaves out; the
+  // script adds those its panel has no room for.
+  static void appendMore(std::string& text, std::string_view list, std::size_t more) {
+    text += "<p class=\"more\" id=\"";
+    text += list;
+    text += "-more\"";
+    if (more == 0) {
+      text += " hidden></p>";
+      return;
+    }
+    text += ">+";
+    console::appendNumber(text, more);
+    text += " more</p>";
+  }
+  static void openList(std::string& text, std::string_view tag, std::string_view id,
+                       std::size_t more) {
+    text += '<';
+    text += tag;
+    text += " id=\"";
+    text += id;
+    text += "\" data-fit";
+    if (more > 0) {
+      text += " data-more=\"";
+      console::appendNumber(text, more);
+      text += '"';
+    }
+    text += '>';
+  }
+
+  // The board while units are entered: how many, and the last ones entered, newest first.
+  [[nodiscard]] static std::string setUpBoard(const battle::BattleState* state) {
     std::string text = "<h1 id=\"turn\">Setting up</h1><p id=\"actions\">";
+    const std::int32_t count = state == nullptr ? 0 : state->slotNumber;
     if (count > 0) {
-      console::appendNumber(text, entered);
+      console::appendNumber(text, state->unitsEntered);
       text += " of ";
       console::appendNumber(text, count);
       text += " units entered";
     } else {
       text += "Counting the units";
     }
-    text += "</p></header>";
+    text +=
+        "</p></header>\n<main>\n<section id=\"entered-panel\" class=\"panel\">"
+        "<h2>Units entered, newest first</h2>";
+    const std::size_t entered = state == nullptr ? 0 : state->roster.size();
+    if (entered == 0) {
+      text += "<p class=\"none\">None yet</p>";
+    }
+    const std::size_t shown = std::min(entered, enteredShown);
+    openList(text, "ol", "entered", entered - shown);
+    for (std::size_t k = 0; k < shown; ++k) {
+      const battle::Unit& unit = state->roster[entered - 1 - k];
+      text += "<li>";
+      appendNameSpan(text, unit.nameOfUnit());
+      text += "<span class=\"atb\">";
+      appendCountdown(text, unit.unitATBVal());
+      text += "</span></li>";
+    }
+    text += "</ol>";
+    appendMore(text, "entered", entered - shown);
+    text += "</section>\n</main>\n";
     return text;
   }
 
-  // Everything the state shows: the turn, the question waiting, the next units and the
-  // holders. A bounded number of each, so the page costs the same at any roster size but
-  // for the passes over the roster that find the soonest and the holders.
-  [[nodiscard]] std::string board(const battle::BattleState& state) const {
+  // Everything the state shows: the turn, the question waiting, the next units, the holders
+  // and the story. A bounded number of each, so the page costs the same at any roster size but
+  // for the passes over the roster that find the soonest and the holders. Sets the title.
+  [[nodiscard]] std::string board(const battle::BattleState& state) {
     if (!setUp_) {
-      return setUpBoard(state.unitsEntered, state.slotNumber);
+      title_ = "Setting up";
+      return setUpBoard(&state);
     }
-    std::string text = "<h1 id=\"turn\">Turn ";
-    console::appendNumber(text, state.turnNumber);
-    text += "</h1><p id=\"actions\">Actions ";
-    console::appendNumber(text, state.opportunityCount);
-    text += " of ";
-    console::appendNumber(text, state.slotNumber);
-    text += "</p>";
-    text += "</header>\n<main>\n";
-
     // The unit the question is about, when it names one.
     // A slot past the roster is none; the sentinel keeps the comparisons below plain.
     constexpr std::size_t nobody = std::numeric_limits<std::size_t>::max();
@@ -307,17 +489,46 @@ class BattleView final : public Follower {
         question_ && state.questionAbout && *state.questionAbout < state.roster.size()
             ? *state.questionAbout
             : nobody;
-    text += "<section id=\"now\" class=\"panel\"><h2>Now</h2><p id=\"now-name\" class=\"name\">";
+    // The questions of a turn end come once its actions are all counted.
+    const bool turnEnd =
+        question_ && !battle::inSetup(*question_) && !battle::traitsOf(*question_).aboutActiveUnit;
+
+    title_ = "Turn ";
+    console::appendNumber(title_, state.turnNumber);
+    std::string text = "<h1 id=\"turn\">" + title_ + "</h1><p id=\"actions\">";
+    if (turnEnd) {
+      text += "End of the turn";
+    } else {
+      text += "Actions ";
+      console::appendNumber(text, state.opportunityCount);
+      text += " of ";
+      console::appendNumber(text, state.slotNumber);
+    }
+    text += "</p></header>\n<main>\n";
+
+    text +=
+        "<section id=\"now\" class=\"panel\"><p id=\"now-label\">Now</p><h2 id=\"now-name\" "
+        "class=\"name\">";
     if (about != nobody) {
       console::appendHtmlName(text, state.roster[about].nameOfUnit());
+      title_ += " · ";
+      console::appendHtmlName(title_, state.roster[about].nameOfUnit());
+    } else if (turnEnd) {
+      text += "Turn end: game master";
+      title_ += " · turn end";
     } else if (question_) {
       text += "Game master";
     } else {
       text += "&#8212;";
     }
-    text += "</p><p id=\"now-asked\">";
+    text += "</h2><p id=\"now-asked\">";
     if (question_) {
       text += battle::traitsOf(*question_).plainWords;
+    }
+    text += "</p><p id=\"last\">";
+    if (!story_.empty()) {
+      text += "Just now: ";
+      text += story_.front().line;
     }
     text += "</p></section>\n";
 
@@ -335,7 +546,9 @@ class BattleView final : public Follower {
         soonest[shown++] = found[k];
       }
     }
-    text += "<section id=\"next-panel\" class=\"panel\"><h2>Next up</h2><ol id=\"next\">";
+    const std::size_t nextMore = state.roster.size() - std::min(shown, state.roster.size());
+    text += "<section id=\"next-panel\" class=\"panel\"><h2>Next up, ticks until each acts</h2>";
+    openList(text, "ol", "next", nextMore);
     for (std::size_t k = 0; k < shown; ++k) {
       const battle::Unit& unit = state.roster[soonest[k]];
       text += about == soonest[k] ? "<li class=\"waiting\">" : "<li>";
@@ -346,63 +559,79 @@ class BattleView final : public Follower {
       } else if (state.holders.holds(unit)) {
         text += "holding";
       } else {
-        text += "ATB ";
-        console::appendNumber(text, unit.unitATBVal());
+        appendCountdown(text, unit.unitATBVal());
       }
       text += "</span></li>";
     }
-    text += "</ol></section>\n";
+    text += "</ol>";
+    appendMore(text, "next", nextMore);
+    text += "</section>\n";
 
     const std::vector<std::size_t> holders = state.holders.slotsIn(state.roster);
+    const std::size_t heldShown = std::min(holders.size(), holdersShown);
     text += "<section id=\"held-panel\" class=\"panel\"><h2>Holding an action</h2>";
     if (holders.empty()) {
       text += "<p class=\"none\">Nobody</p>";
     }
-    text += "<ul id=\"holders\">";
-    for (std::size_t k = 0; k < std::min(holders.size(), holdersShown); ++k) {
+    openList(text, "ul", "holders", holders.size() - heldShown);
+    for (std::size_t k = 0; k < heldShown; ++k) {
       text += "<li>";
       appendNameSpan(text, state.roster[holders[k]].nameOfUnit());
       text += "</li>";
     }
     text += "</ul>";
-    if (holders.size() > holdersShown) {
-      text += "<p class=\"more\">and ";
-      console::appendNumber(text, holders.size() - holdersShown);
-      text += " more</p>";
-    }
+    appendMore(text, "holders", holders.size() - heldShown);
     text += "</section>\n";
 
-    text += "<section id=\"changes-panel\" class=\"panel\"><h2>Changes</h2>";
-    if (changes_.empty()) {
-      text += "<p class=\"none\">None yet</p>";
+    text += "<section id=\"story-panel\" class=\"panel\"><h2>What happened, newest first</h2>";
+    if (story_.empty()) {
+      text += "<p class=\"none\">Nothing yet</p>";
     }
-    text += "<ol id=\"changes\">";
-    for (const std::string& change : changes_) {
-      text += "<li>" + change + "</li>";
+    openList(text, "ol", "story", 0);
+    for (const Happening& happening : story_) {
+      text += "<li>" + happening.line + "</li>";
     }
-    text += "</ol></section>\n</main>\n<footer>";
-    console::appendNumber(text, state.roster.size());
-    text += state.roster.size() == 1 ? " unit" : " units";
-    text += " on the field</footer>";
+    text += "</ol>";
+    appendMore(text, "story", 0);
+    text += "</section>\n</main>\n";
     return text;
   }
 
-  // The whole page: its state (setup, running, concluded, stopped) and the board last drawn.
-  [[nodiscard]] std::string page(std::string_view kind, std::string_view state) const {
+  // The whole page: its state (setup, running, concluded, stopped; `said` in its header, none
+  // while setting up) and the board last drawn. Stamped with the time it is written, which is
+  // not part of what decides whether it changed.
+  [[nodiscard]] std::string page(std::string_view kind, std::string_view said) const {
     std::string text(marker);
     text +=
         "<html lang=\"en\"><head><meta charset=\"utf-8\">"
         "<meta http-equiv=\"refresh\" content=\"1\">"
-        "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">"
-        "<title>Battle order</title>\n";
+        "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\"><title>";
+    if (!said.empty() && kind != "running") {
+      console::appendHtml(text, said);
+      text += " · ";
+    }
+    text += title_;
+    text += " — atb-tracker</title>\n";
     text += style;
+    text += script;
     text += "</head>\n<body class=\"";
     text += kind;
-    text += "\">\n<header><p id=\"state\">";
-    console::appendHtml(text, state);
-    text += "</p>";
+    text += "\">\n<header>";
+    if (!said.empty()) {
+      text += "<p id=\"state\">";
+      console::appendHtml(text, said);
+      text += "</p>";
+    }
     text += board_;
-    text += "\n</body></html>\n";
+    text += "<footer><p>";
+    if (!stopped_) {
+      text += "Updated as the battle goes.";
+    } else {
+      text += "The tracker stopped: this page stays as the battle stood.";
+    }
+    text += "</p><p>Written at <time datetime=\"";
+    text += stampPlace;
+    text += "</time> <span id=\"age\"></span></p></footer>\n</body></html>\n";
     return text;
   }
 
@@ -448,7 +677,11 @@ class BattleView final : public Follower {
     if (error != 0) {
       return error;
     }
-    error = console::writeAll(made, written_.data(), written_.size());
+    std::string stamped = written_;
+    if (const std::size_t at = stamped.rfind(stampPlace); at != std::string::npos) {
+      stamped.replace(at, stampPlace.size(), stampNow());
+    }
+    error = console::writeAll(made, stamped.data(), stamped.size());
     const std::optional<console::FileIdentity> identity =
         error == 0 ? console::identityOf(made) : std::nullopt;
     if (error == 0 && !identity) {
@@ -511,7 +744,14 @@ class BattleView final : public Follower {
   // The question waiting, none once the battle ended. The unit it is about is the state's to
   // say: a change at the table moves it.
   std::optional<combat::Question> question_;
-  std::deque<std::string> changes_;
+  // The story: the last happenings, newest first, and how many words were taken so far.
+  std::deque<Happening> story_;
+  std::size_t words_ = 0;
+  // Between :undo and the battle restored: the replay's changes are in the story already.
+  bool undoing_ = false;
+  bool stopped_ = false;
+  // What the title says of the battle: the turn and the unit asked.
+  std::string title_;
   // The part of the page drawn from the state (from the turn on), and the whole page last
   // meant for the file.
   std::string board_;
