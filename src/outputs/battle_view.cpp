@@ -65,17 +65,17 @@ body.concluded #state{color:var(--done);border-color:var(--done)}
 body.stopped #state{color:var(--stop);border-color:var(--stop)}
 body.concluded #state,body.stopped #state{font-size:1.8rem;border-width:4px}
 main{flex:1;min-height:0;display:grid;gap:.7rem 1rem;grid-template-columns:2fr 3fr;
-grid-template-rows:auto 1fr 1fr;grid-template-areas:"now next" "held next" "story next"}
+grid-template-rows:auto fit-content(40%) minmax(0,1fr);grid-template-areas:"now next" "held next" "story next"}
 body.setup main{grid-template-columns:1fr;grid-template-rows:1fr;grid-template-areas:"entered"}
 .panel{background:var(--panel);border:2px solid var(--line);border-radius:.6em;
 padding:.5rem .8rem;min-height:0;min-width:0;display:flex;flex-direction:column;overflow:hidden}
-h2{font-size:1.3rem;font-weight:700;color:var(--dim);margin-bottom:.25rem;flex:none}
+h2{font-size:1.45rem;font-weight:700;color:var(--dim);margin-bottom:.25rem;flex:none}
 #now{grid-area:now;border-color:var(--mark);border-width:4px}
 #now-name{font-size:2.2rem;font-weight:800;color:var(--mark);margin:0;overflow-wrap:anywhere;
 display:-webkit-box;-webkit-box-orient:vertical;-webkit-line-clamp:2;line-clamp:2;
 overflow:hidden;flex:none}
 #now-asked{font-size:1.35rem;min-height:1.25em;flex:none}
-#now-label{font-size:1.3rem;font-weight:700;color:var(--dim)}
+#now-label{font-size:1.45rem;font-weight:700;color:var(--dim)}
 #last{font-size:1.15rem;color:var(--dim);flex:none}
 #next-panel{grid-area:next}
 #held-panel{grid-area:held}
