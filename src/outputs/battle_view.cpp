@@ -298,10 +298,7 @@ class BattleView final : public Follower {
   void reported(const battle::BattleState& state, std::size_t x, bool turnEnded) override {
     heard(state, x);
     if (turnEnded) {
-      std::string line = "Turn ";
-      console::appendNumber(line, state.turnNumber);
-      line += " began";
-      tell(std::move(line), state.turnNumber);
+      tell("a new turn began", state.turnNumber);
     }
   }
   void actionKept(const battle::BattleState& state, std::size_t x) override {
@@ -318,15 +315,17 @@ class BattleView final : public Follower {
     if (x < state.roster.size()) {
       std::string line;
       appendNameSpan(line, state.roster[x].nameOfUnit());
-      line += " settled its held action, next ";
-      appendCountdown(line, state.roster[x].unitATBVal());
+      // The value given at the turn end, as typed there.
+      line += " settled its held action, newest value ";
+      console::appendNumber(line, state.roster[x].unitATBVal());
       tell(std::move(line), state.turnNumber);
     }
   }
   void changed(const battle::BattleState& state, std::size_t x,
                const combat::Change& change) override {
     heard(state, x);
-    tell(describe(change), state.turnNumber);
+    // The command is taken as a word once it is made.
+    tell(describe(change), state.turnNumber, words_ + 1);
   }
   void ended(const battle::BattleState& state) override {
     heard(state, x_);
@@ -390,7 +389,8 @@ class BattleView final : public Follower {
     std::size_t word = 0;
   };
 
-  void tell(std::string line, std::int64_t turn) {
+  // Adds `line` to the story, told by the word `word` (by default the last one taken).
+  void tell(std::string line, std::int64_t turn, std::optional<std::size_t> word = std::nullopt) {
     if (line.empty()) {
       return;
     }
@@ -398,7 +398,7 @@ class BattleView final : public Follower {
     console::appendNumber(told, turn);
     told += ":</span> ";
     told += line;
-    story_.push_front({std::move(told), words_});
+    story_.push_front({std::move(told), word.value_or(words_)});
     if (story_.size() > storyShown) {
       story_.pop_back();
     }

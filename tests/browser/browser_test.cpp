@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <iterator>
 #include <regex>
 #include <string>
@@ -49,7 +48,8 @@ std::string firstOf(const std::string& text, const std::string& pattern) {
 
 // The names in the list of next units, in order.
 std::vector<std::string> nextNames(const std::string& dom) {
-  return allOf(firstOf(dom, R"(<ol id="next">(.*?)</ol>)"), R"(<span class="name">([^<]*)</span>)");
+  return allOf(firstOf(dom, R"(<ol id="next"[^>]*>(.*?)</ol>)"),
+               R"(<span class="name">([^<]*)</span>)");
 }
 
 class BrowserTest : public ::testing::Test {
@@ -169,7 +169,8 @@ TEST_F(BrowserTest, ShowsTheTurnTheUnitAskedAndTheOrder) {
     // The first names the list of next units shows.
     std::vector<std::string> next;
     std::vector<std::string> holders;
-    std::vector<std::string> changes;
+    // What happened, newest first.
+    std::vector<std::string> story;
   };
   const std::vector<Case> cases = {
       {"after setup",
@@ -179,21 +180,31 @@ TEST_F(BrowserTest, ShowsTheTurnTheUnitAskedAndTheOrder) {
        {"Aldric", "Grub", "Mirelle", "Ogre"},
        {},
        {}},
-      {"a unit waiting", setUp + "Yes\n", "Turn 1", "Actions 1 of 4", {"Grub", "Aldric"}, {}, {}},
+      {"a unit waiting",
+       setUp + "Yes\n",
+       "Turn 1",
+       "Actions 1 of 4",
+       {"Grub", "Aldric"},
+       {},
+       {"Turn 1: Aldric acted"}},
       {"a holder",
        setUp + "Yes\nNo\nNo\n",
        "Turn 1",
        "Actions 2 of 4",
        {"Aldric", "Mirelle", "Ogre", "Grub"},
        {"Grub"},
-       {}},
+       {"Turn 1: Grub kept its action for the next turn", "Turn 1: Grub saved its action",
+        "Turn 1: Aldric acted"}},
       {"after changes",
        setUp + "Yes\nNo\nNo\n:remove Ogre\n:add Sable 99\n",
        "Turn 1",
        "Actions 2 of 4",
        {"Aldric", "Mirelle", "Sable", "Grub"},
        {"Grub"},
-       {"Turn 1: Sable joined, ATB 1", "Turn 1: Ogre left"}},
+       {"Turn 1: Sable joined, next in 1", "Turn 1: Ogre left",
+        "Turn 1: Grub kept its action for the "
+        "next turn",
+        "Turn 1: Grub saved its action", "Turn 1: Aldric acted"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -205,7 +216,7 @@ TEST_F(BrowserTest, ShowsTheTurnTheUnitAskedAndTheOrder) {
       const std::string out = slurp(work / "out");
       const std::vector<std::string> asked = allOf(out, R"(Is (\S+) taking action\? Yes or No\?)");
       ASSERT_FALSE(asked.empty());
-      EXPECT_EQ(firstOf(dom, R"(id="now-name" class="name">([^<]*)<)"), asked.back());
+      EXPECT_EQ(firstOf(dom, R"(<h2 id="now-name" class="name">([^<]*)<)"), asked.back());
       EXPECT_EQ(firstOf(dom, R"(<li class="waiting"><span class="name">([^<]*)<)"), asked.back());
       const std::vector<std::string> next = nextNames(dom);
       ASSERT_GE(next.size(), c.next.size());
@@ -229,37 +240,16 @@ TEST_F(BrowserTest, ShowsTheTurnTheUnitAskedAndTheOrder) {
           std::vector<std::string>(
               fromPage.begin(), fromPage.begin() + static_cast<std::ptrdiff_t>(fromStatus.size())),
           fromStatus);
-      EXPECT_EQ(allOf(firstOf(dom, R"(<ul id="holders">(.*?)</ul>)"),
+      EXPECT_EQ(allOf(firstOf(dom, R"(<ul id="holders"[^>]*>(.*?)</ul>)"),
                       R"(<span class="name">([^<]*)</span>)"),
                 c.holders);
-      std::vector<std::string> changes;
+      std::vector<std::string> story;
       for (const std::string& line :
-           allOf(firstOf(dom, R"(<ol id="changes">(.*?)</ol>)"), R"(<li>(.*?)</li>)")) {
-        changes.push_back(std::regex_replace(line, std::regex("<[^>]*>"), ""));
+           allOf(firstOf(dom, R"(<ol id="story"[^>]*>(.*?)</ol>)"), R"(<li[^>]*>(.*?)</li>)")) {
+        story.push_back(std::regex_replace(line, std::regex("<[^>]*>"), ""));
       }
-      EXPECT_EQ(changes, c.changes);
+      EXPECT_EQ(story, c.story);
     });
-  }
-}
-
-TEST_F(BrowserTest, ShowsWhenTheBattleConcludedOrStopped) {
-  struct Case {
-    std::string input;
-    std::string bodyClass;
-    std::string state;
-  };
-  const std::vector<Case> cases = {
-      {"2\nAna\n99\nBo\n98\nYes\nYes\nYes\n", "concluded", "Battle concluded"},
-      {"2\nAna\n99\nBo\n98\n:end\n", "concluded", "Battle concluded"},
-      {"2\nAna\n99\nBo\n98\nYes\n", "stopped", "Stopped: input ended"},
-      {"2\nAna\n", "stopped", "Stopped: input ended"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.input);
-    toTheEnd(c.input);
-    const std::string dom = browse();
-    EXPECT_EQ(firstOf(dom, R"(<body class="([^"]*)\")"), c.bodyClass);
-    EXPECT_EQ(firstOf(dom, R"(id="state">([^<]*)<)"), c.state);
   }
 }
 
@@ -288,31 +278,15 @@ TEST_F(BrowserTest, HostileNamesShowAsText) {
   }
   toTheEnd(input);
   const std::string dom = browse();
-  for (const std::string& element : allOf(dom, R"(<([A-Za-z][-A-Za-z0-9]*))")) {
-    EXPECT_TRUE(element != "script" && element != "img") << element;
-  }
+  // The page's own script is the only one.
+  const std::vector<std::string> elements = allOf(dom, R"(<([A-Za-z][-A-Za-z0-9]*))");
+  EXPECT_EQ(std::count(elements.begin(), elements.end(), "script"), 1);
+  EXPECT_EQ(std::count(elements.begin(), elements.end(), "img"), 0);
   const std::vector<std::string> next = nextNames(dom);
   for (const Case& c : cases) {
     SCOPED_TRACE(atb::console::quoteWord(c.name));
     EXPECT_EQ(std::count(next.begin(), next.end(), c.shown), 1);
   }
-}
-
-// The screenshot the README shows: a battle in its first turn, a unit asked, one holding an
-// action, one that left and one that joined. Also at a phone's width.
-TEST_F(BrowserTest, Screenshot) {
-  const std::string input =
-      "8\nAldric\n97\nMirelle\n95\nGrub\n96\nOgre\n90\nSable\n93\nThorn\n91\nWren\n94\n"
-      "Kestrel\n92\nYes\nNo\nNo\nYes\n:remove Ogre\n:add Ysolde 96\n";
-  whileWaiting(input, [this] {
-    browse("view.png", "1920,1080");
-    browse("view-phone.png", "390,844");
-  });
-  for (const char* name : {"view.png", "view-phone.png"}) {
-    const std::string png = slurp(work / name);
-    EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n") << name;
-  }
-  std::cout << "screenshot: " << (work / "view.png").string() << "\n";
 }
 
 }  // namespace

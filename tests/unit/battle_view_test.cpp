@@ -50,6 +50,13 @@ std::size_t countOf(const std::string& text, const std::string& part) {
   return count;
 }
 
+// The page without the time it was written, which is all that differs between two writes of
+// the same battle.
+std::string withoutTime(const std::string& text) {
+  static const std::regex time(R"(<time datetime="[0-9T:Z-]*">[0-9:]* UTC</time>)");
+  return std::regex_replace(text, time, "<time>");
+}
+
 // A folder of its own for each test, removed afterwards.
 class BattleViewTest : public ::testing::Test {
  protected:
@@ -83,7 +90,7 @@ class BattleViewTest : public ::testing::Test {
     const int status =
         atb::session::runSession(options, in, out, err, atb::console::Flushing::beforeWaiting);
     EXPECT_EQ(err.str().find("view \""), std::string::npos) << err.str();
-    return {typed.looked, slurp(page), status};
+    return {withoutTime(typed.looked), withoutTime(slurp(page)), status};
   }
   std::string pageAfter(const std::string& input,
                         const std::optional<fs::path>& journal = {}) const {
@@ -117,8 +124,8 @@ class BattleViewTest : public ::testing::Test {
 
 // Every element the page is made of: a name that adds one shows here.
 const std::set<std::string, std::less<>> pageElements = {
-    "!DOCTYPE", "!--", "html", "head",    "meta", "title", "style", "body", "header", "p",
-    "h1",       "h2",  "main", "section", "ol",   "ul",    "li",    "span", "footer"};
+    "!DOCTYPE", "!--", "html", "head", "meta", "title", "style", "script", "body",    "header", "p",
+    "h1",       "h2",  "main", "ol",   "ul",   "li",    "span",  "time",   "section", "footer"};
 
 void expectOnlyOwnMarkup(const std::string& text) {
   static const std::regex tag("</?([!A-Za-z][-A-Za-z0-9]*)");
@@ -184,34 +191,38 @@ TEST_F(BattleViewTest, ShowsTheBattleAsItStands) {
        setUp,
        true,
        {"class=\"running\"", "id=\"turn\">Turn 1<", "Actions 0 of 3",
-        "id=\"now-name\" class=\"name\">Ana<", "Taking an action?",
-        "<li class=\"waiting\"><span class=\"name\">Ana</span>", "Nobody", "None yet",
-        "3 units on the field"}},
+        "<h2 id=\"now-name\" class=\"name\">Ana<", "Taking an action?",
+        "<li class=\"waiting\"><span class=\"name\">Ana</span>", "Nobody", "Nothing yet",
+        "<title>Turn 1 · Ana — atb-tracker</title>", "<main>"}},
       {"order after an action",
        setUp + "Yes\n",
        true,
        {"Actions 1 of 3",
         // Ana acted and is due again at once, sorted after Bo, who ticked before her this pass.
-        "<ol id=\"next\"><li class=\"waiting\"><span class=\"name\">Ana</span><span "
+        "<ol id=\"next\" data-fit><li class=\"waiting\"><span class=\"name\">Ana</span><span "
         "class=\"atb\">now</span></li><li><span class=\"name\">Bo</span><span "
-        "class=\"atb\">ATB 1</span></li><li><span class=\"name\">Cy<"}},
+        "class=\"atb\">in 1</span></li><li><span class=\"name\">Cy<",
+        "Just now: <span class=\"turn\">Turn 1:</span> <span class=\"name\">Ana</span> acted<"}},
       {"a holder",
        setUp + "No\nNo\n",
        true,
-       {"<ul id=\"holders\"><li><span class=\"name\">Ana</span></li></ul>",
+       {"<ul id=\"holders\" data-fit><li><span class=\"name\">Ana</span></li></ul>",
         ">Ana</span><span class=\"atb\">holding<"}},
       {"the game master asked",
        "1\nAna\n99\nYes\n",
        true,
-       {"id=\"now-name\" class=\"name\">Game master<", "Is the battle over?"}},
+       {"id=\"now-name\" class=\"name\">Turn end: game master<", "Is the battle over?",
+        // The turn end's questions are not an action.
+        "id=\"actions\">End of the turn<", "<title>Turn 1 · turn end — atb-tracker</title>"}},
       {"changes, newest first",
        setUp + ":remove Bo\n:add Dee 99\n:rename Cy Cyrus\n:set Ana 7\n",
        true,
-       {"Turn 1: <span class=\"name\">Ana</span> set to ATB 7</li><li>Turn 1: <span "
-        "class=\"name\">Cy</span> is now <span class=\"name\">Cyrus</span></li><li>Turn 1: "
-        "<span class=\"name\">Dee</span> joined, ATB 1</li><li>Turn 1: <span "
-        "class=\"name\">Bo</span> left</li>",
-        "3 units on the field"}},
+       {"<span class=\"name\">Ana</span> was hasted or slowed, next in 7</li><li><span "
+        "class=\"turn\">Turn 1:</span> <span class=\"name\">Cy</span> is now <span "
+        "class=\"name\">Cyrus</span></li><li><span class=\"turn\">Turn 1:</span> <span "
+        "class=\"name\">Dee</span> joined, next in 1</li><li><span class=\"turn\">Turn "
+        "1:</span> <span class=\"name\">Bo</span> left</li></ol>",
+        "Actions 0 of 3"}},
       {"the unit asked, after one before it left",
        setUp + "Yes\n:remove Bo\n",
        true,
@@ -220,8 +231,14 @@ TEST_F(BattleViewTest, ShowsTheBattleAsItStands) {
       {"concluded",
        "1\nAna\n99\nYes\nYes\n",
        false,
-       {"class=\"concluded\"", "Battle concluded", "Turn 2<", "id=\"now-asked\"></p>"}},
-      {"stopped", setUp, false, {"class=\"stopped\"", "Stopped: input ended", "Turn 1<"}},
+       {"class=\"concluded\"", "Battle concluded", "Turn 2<", "id=\"now-asked\"></p>",
+        "<title>Battle concluded · Turn 2 — atb-tracker</title>",
+        "The tracker stopped: this page stays as the battle stood."}},
+      {"stopped",
+       setUp,
+       false,
+       {"class=\"stopped\"", "id=\"state\">Stopped: input ended<", "Turn 1<",
+        "<title>Stopped: input ended · Turn 1 — atb-tracker</title>"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -232,6 +249,125 @@ TEST_F(BattleViewTest, ShowsTheBattleAsItStands) {
     }
     // The page says the battle concluded when the program does.
     EXPECT_EQ(pages.last.find("Battle concluded") != std::string::npos, pages.status == 0);
+  }
+}
+
+// The text of the first match of `pattern`'s group in `text`, its markup taken away; every
+// match's when `all`.
+std::vector<std::string> textsOf(const std::string& text, const std::string& pattern) {
+  const std::regex expression(pattern);
+  std::vector<std::string> found;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), expression);
+       it != std::sregex_iterator(); ++it) {
+    found.push_back(std::regex_replace((*it)[1].str(), std::regex("<[^>]*>"), ""));
+  }
+  return found;
+}
+
+// Each happening, as the story's newest line and the line of what just happened.
+TEST_F(BattleViewTest, TellsWhatJustHappened) {
+  struct Case {
+    std::string what;
+    std::string input;
+    std::string line;
+  };
+  const std::string setUp = "3\nAna\n99\nBo\n98\nCy\n95\n";
+  const std::string oneHolder = "1\nAna\n99\nNo\nNo\nNo\n0\n95\n";
+  const std::vector<Case> cases = {
+      {"acted", setUp + "Yes\n", "Turn 1: Ana acted"},
+      {"saved", setUp + "No\n", "Turn 1: Ana saved its action"},
+      {"used at once", setUp + "No\nYes\n", "Turn 1: Ana used its saved action at once"},
+      {"kept", setUp + "No\nNo\n", "Turn 1: Ana kept its action for the next turn"},
+      {"settled", oneHolder, "Turn 2: Ana settled its held action, newest value 95"},
+      {"a new turn", oneHolder + "No\n", "Turn 2: a new turn began"},
+      {"left", setUp + ":remove Bo\n", "Turn 1: Bo left"},
+      {"joined", setUp + ":add Dee 97\n", "Turn 1: Dee joined, next in 3"},
+      {"set", setUp + ":set Cy 2\n", "Turn 1: Cy was hasted or slowed, next in 2"},
+      {"renamed", setUp + ":rename Cy Cyrus\n", "Turn 1: Cy is now Cyrus"},
+      {"ended", setUp + "Yes\n:end\n", "Turn 1: The battle was ended"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Pages pages = pagesAfter(c.input);
+    const std::string& text = c.line.ends_with("ended") ? pages.last : pages.waited;
+    const std::vector<std::string> story = textsOf(text, R"(<ol id="story"[^>]*><li>(.*?)</li>)");
+    ASSERT_EQ(story.size(), 1U) << text;
+    EXPECT_EQ(story[0], c.line);
+    if (!c.line.ends_with("ended")) {
+      EXPECT_EQ(textsOf(text, R"(<p id="last">(.*?)</p>)"),
+                std::vector<std::string>{"Just now: " + c.line});
+    }
+  }
+}
+
+// While the units are entered, the page lists them, newest first, and what it leaves out.
+TEST_F(BattleViewTest, ListsTheUnitsEnteredDuringSetup) {
+  std::string input = "30\n";
+  for (int unit = 0; unit < 25; ++unit) {
+    input += "U" + std::to_string(unit) + "\n" + std::to_string(70 + unit) + "\n";
+  }
+  const std::string text = pagesAfter(input).waited;
+  EXPECT_NE(text.find("<title>Setting up — atb-tracker</title>"), std::string::npos);
+  EXPECT_EQ(countOf(text, "Setting up"), 2U) << "once in the title, once on the page";
+  EXPECT_NE(text.find("25 of 30 units entered"), std::string::npos);
+  EXPECT_NE(text.find("<main>"), std::string::npos);
+  const std::vector<std::string> entered = textsOf(text, R"(<li>(.*?)</li>)");
+  ASSERT_EQ(entered.size(), 20U);
+  EXPECT_EQ(entered.front(), "U24in 6");
+  EXPECT_EQ(entered.back(), "U5in 25");
+  EXPECT_NE(text.find("<ol id=\"entered\" data-fit data-more=\"5\">"), std::string::npos);
+  EXPECT_NE(text.find(">+5 more<"), std::string::npos);
+  EXPECT_NE(pagesAfter("").waited.find("None yet"), std::string::npos);
+}
+
+// Whatever stops the tracker, the last page says that it stopped and why, with its time.
+TEST_F(BattleViewTest, SaysWhyTheTrackerStopped) {
+  struct Case {
+    atb::combat::Ending ending;
+    std::string why;
+    std::string state;
+    std::string title;
+  };
+  const std::vector<Case> cases = {
+      {atb::combat::Ending::concluded, "", "Battle concluded", "Battle concluded · Turn 3"},
+      {atb::combat::Ending::stopped, "input ended", "Stopped: input ended",
+       "Stopped: input ended · Turn 3"},
+      {atb::combat::Ending::stopped, "quit", "Stopped: quit", "Stopped: quit · Turn 3"},
+      {atb::combat::Ending::stopped, "interrupted", "Stopped: interrupted",
+       "Stopped: interrupted · Turn 3"},
+      {atb::combat::Ending::stopped, "write error: No space left on device",
+       "Stopped: write error: No space left on device",
+       "Stopped: write error: No space left on device · Turn 3"},
+      {atb::combat::Ending::stopped, "memory exhausted", "Stopped: memory exhausted",
+       "Stopped: memory exhausted · Turn 3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    fs::remove(page);
+    std::string problem;
+    const std::unique_ptr<Follower> view = openBattleView(page.string(), problem);
+    ASSERT_TRUE(view) << problem;
+    BattleState state;
+    state.slotNumber = 1;
+    state.turnNumber = 3;
+    state.roster.emplace_back("Ana", 1, 0);
+    state.questionAbout = 0;
+    view->setUp(state);
+    view->asking(state, Question::takingAction, 0);
+    view->waiting();
+    const std::string running = slurp(page);
+    EXPECT_NE(running.find("<title>Turn 3 · Ana — atb-tracker</title>"), std::string::npos);
+    EXPECT_NE(running.find("Updated as the battle goes."), std::string::npos);
+    view->ended(state);
+    view->stopped(c.ending, c.why);
+    const std::string text = slurp(page);
+    EXPECT_NE(text.find("<p id=\"state\">" + c.state + "</p>"), std::string::npos) << text;
+    EXPECT_NE(text.find("<title>" + c.title + " — atb-tracker</title>"), std::string::npos);
+    EXPECT_NE(text.find("The tracker stopped: this page stays as the battle stood."),
+              std::string::npos);
+    EXPECT_TRUE(std::regex_search(
+        text, std::regex(R"(Written at <time datetime="\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ">)"
+                         R"(\d\d:\d\d:\d\d UTC</time>)")));
   }
 }
 
@@ -255,15 +391,19 @@ TEST_F(BattleViewTest, ListsABoundedNumberOfUnits) {
   view->asking(state, Question::takingAction, 0);
   view->waiting();
   const std::string text = slurp(page);
-  const std::size_t next = text.find("<ol id=\"next\">");
-  const std::size_t holders = text.find("<ul id=\"holders\">");
+  const std::size_t next = text.find("<ol id=\"next\"");
+  const std::size_t holders = text.find("<ul id=\"holders\"");
   ASSERT_NE(next, std::string::npos);
   ASSERT_NE(holders, std::string::npos);
   EXPECT_EQ(countOf(text.substr(next, text.find("</ol>", next) - next), "<li"), 10U);
   EXPECT_EQ(countOf(text.substr(holders, text.find("</ul>", holders) - holders), "<li"), 20U);
   EXPECT_NE(text.find(">Unit 1000<"), std::string::npos);
-  EXPECT_NE(text.find("and 30 more"), std::string::npos);
-  EXPECT_NE(text.find("200000 units on the field"), std::string::npos);
+  // What the page leaves out is counted; its script adds what the screen has no room for.
+  EXPECT_NE(text.find("<ol id=\"next\" data-fit data-more=\"199990\">"), std::string::npos);
+  EXPECT_NE(text.find("<ul id=\"holders\" data-fit data-more=\"30\">"), std::string::npos);
+  EXPECT_NE(text.find(">+30 more<"), std::string::npos);
+  EXPECT_NE(text.find(">+199990 more<"), std::string::npos);
+  EXPECT_NE(text.find("Actions 0 of 200000"), std::string::npos);
   EXPECT_LT(text.size(), 16U * 1024);
 }
 
@@ -424,8 +564,14 @@ TEST_F(BattleViewTest, ReplacesOnlyItsOwnPage) {
   EXPECT_EQ(slurp(page), "notes for tonight\n");
 }
 
+// The page without its story, which a resumed battle begins anew with the changes that stand.
+std::string withoutStory(const std::string& text) {
+  static const std::regex story(R"(<p id="last">.*?</p>|<section id="story-panel".*?</section>)");
+  return std::regex_replace(text, story, "");
+}
+
 // After :undo, and when a journal's battle is resumed, the page shows the battle as it stands
-// then, as if it had been played so.
+// then, as if it had been played so; after :undo its story holds what still stands.
 TEST_F(BattleViewTest, ShowsTheBattleAsItStandsAfterUndoAndResume) {
   const fs::path journal = folder / "battle.atb";
   const std::string setUp = "3\nAna\n99\nBo\n98\nCy\n95\nYes\n";
@@ -437,7 +583,7 @@ TEST_F(BattleViewTest, ShowsTheBattleAsItStandsAfterUndoAndResume) {
 
   fs::remove(journal);
   EXPECT_NE(pageAfter(setUp, journal), plain);
-  EXPECT_EQ(pageAfter("No\n", journal), plain);
+  EXPECT_EQ(withoutStory(pageAfter("No\n", journal)), withoutStory(plain));
   // A change that still stands stays listed through :undo of a later word, and a resume.
   const std::string changed = pageAfter(setUp + ":set Cy 7\nNo\n");
   EXPECT_NE(changed.find("Cy"), std::string::npos);
@@ -445,7 +591,13 @@ TEST_F(BattleViewTest, ShowsTheBattleAsItStandsAfterUndoAndResume) {
   EXPECT_EQ(pageAfter(setUp + ":set Cy 7\nYes\n:undo\nNo\n", journal), changed);
   fs::remove(journal);
   static_cast<void>(pageAfter(setUp + ":set Cy 7\n", journal));
-  EXPECT_EQ(pageAfter("No\n", journal), changed);
+  const std::string resumed = pageAfter("No\n", journal);
+  EXPECT_EQ(withoutStory(resumed), withoutStory(changed));
+  EXPECT_NE(resumed.find("<ol id=\"story\" data-fit><li><span class=\"turn\">Turn 1:</span> <span "
+                         "class=\"name\">Ana</span> saved its action</li><li><span "
+                         "class=\"turn\">Turn 1:</span> <span class=\"name\">Cy</span> was "
+                         "hasted or slowed, next in 7</li></ol>"),
+            std::string::npos);
 }
 
 // Run again on a journal whose battle concluded, the page is the one the battle left: concluded
@@ -461,7 +613,9 @@ TEST_F(BattleViewTest, AConcludedJournalRunAgainShowsTheBattleAsItEnded) {
     ASSERT_NE(ended.last.find("Vex"), std::string::npos);
     const Pages again = pagesAfter("", journal);
     EXPECT_EQ(again.status, 0);
-    EXPECT_EQ(again.last, ended.last);
+    EXPECT_EQ(withoutStory(again.last), withoutStory(ended.last));
+    EXPECT_EQ(again.last.find(" was hasted or slowed") != std::string::npos,
+              typed.find(":set") != std::string::npos);
   }
 }
 
