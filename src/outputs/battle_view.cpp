@@ -307,7 +307,7 @@ class BattleView final : public Follower {
       std::string line;
       appendNameSpan(line, state.roster[x].nameOfUnit());
       line += " kept its action for the next turn";
-      tell(std::move(line), state.turnNumber);
+      tell(line, state.turnNumber);
     }
   }
   void holderNamed(const battle::BattleState& state, std::size_t x) override {
@@ -315,10 +315,10 @@ class BattleView final : public Follower {
     if (x < state.roster.size()) {
       std::string line;
       appendNameSpan(line, state.roster[x].nameOfUnit());
-      // The value given at the turn end, as typed there.
-      line += " settled its held action, newest value ";
-      console::appendNumber(line, state.roster[x].unitATBVal());
-      tell(std::move(line), state.turnNumber);
+      // The newest value given at the turn end is its countdown.
+      line += " settled its held action, next ";
+      appendCountdown(line, state.roster[x].unitATBVal());
+      tell(line, state.turnNumber);
     }
   }
   void changed(const battle::BattleState& state, std::size_t x,
@@ -390,7 +390,8 @@ class BattleView final : public Follower {
   };
 
   // Adds `line` to the story, told by the word `word` (by default the last one taken).
-  void tell(std::string line, std::int64_t turn, std::optional<std::size_t> word = std::nullopt) {
+  void tell(std::string_view line, std::int64_t turn,
+            std::optional<std::size_t> word = std::nullopt) {
     if (line.empty()) {
       return;
     }

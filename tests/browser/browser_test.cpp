@@ -202,9 +202,8 @@ TEST_F(BrowserTest, ShowsTheTurnTheUnitAskedAndTheOrder) {
        {"Aldric", "Mirelle", "Sable", "Grub"},
        {"Grub"},
        {"Turn 1: Sable joined, next in 1", "Turn 1: Ogre left",
-        "Turn 1: Grub kept its action for the "
-        "next turn",
-        "Turn 1: Grub saved its action", "Turn 1: Aldric acted"}},
+        "Turn 1: Grub kept its action for the next turn", "Turn 1: Grub saved its action",
+        "Turn 1: Aldric acted"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

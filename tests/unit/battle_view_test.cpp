@@ -278,7 +278,7 @@ TEST_F(BattleViewTest, TellsWhatJustHappened) {
       {"saved", setUp + "No\n", "Turn 1: Ana saved its action"},
       {"used at once", setUp + "No\nYes\n", "Turn 1: Ana used its saved action at once"},
       {"kept", setUp + "No\nNo\n", "Turn 1: Ana kept its action for the next turn"},
-      {"settled", oneHolder, "Turn 2: Ana settled its held action, newest value 95"},
+      {"settled", oneHolder, "Turn 2: Ana settled its held action, next in 95"},
       {"a new turn", oneHolder + "No\n", "Turn 2: a new turn began"},
       {"left", setUp + ":remove Bo\n", "Turn 1: Bo left"},
       {"joined", setUp + ":add Dee 97\n", "Turn 1: Dee joined, next in 3"},
