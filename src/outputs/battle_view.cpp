@@ -329,7 +329,10 @@ class BattleView final : public Follower {
   }
   void ended(const battle::BattleState& state) override {
     heard(state, x_);
-    // The state goes with the battle: what the last page shows is drawn now.
+    // The state goes with the battle: what the last page shows is drawn now. A battle that
+    // stopped shows the question it stopped at; one that concluded, none.
+    ifStopped_ = board(state, "Asked when it stopped");
+    titleIfStopped_ = title_;
     question_.reset();
     board_ = board(state);
     state_ = nullptr;
@@ -378,6 +381,10 @@ class BattleView final : public Follower {
     if (ending == combat::Ending::concluded) {
       deliver(page("concluded", "Battle concluded"));
     } else {
+      if (!ifStopped_.empty()) {
+        board_ = std::move(ifStopped_);
+        title_ = std::move(titleIfStopped_);
+      }
       deliver(page("stopped", "Stopped: " + std::string(why)));
     }
   }
@@ -478,7 +485,8 @@ class BattleView final : public Follower {
   // Everything the state shows: the turn, the question waiting, the next units, the holders
   // and the story. A bounded number of each, so the page costs the same at any roster size but
   // for the passes over the roster that find the soonest and the holders. Sets the title.
-  [[nodiscard]] std::string board(const battle::BattleState& state) {
+  [[nodiscard]] std::string board(const battle::BattleState& state,
+                                  std::string_view nowLabel = "Now") {
     if (!setUp_) {
       title_ = "Setting up";
       return setUpBoard(&state);
@@ -507,9 +515,9 @@ class BattleView final : public Follower {
     }
     text += "</p></header>\n<main>\n";
 
-    text +=
-        "<section id=\"now\" class=\"panel\"><p id=\"now-label\">Now</p><h2 id=\"now-name\" "
-        "class=\"name\">";
+    text += "<section id=\"now\" class=\"panel\"><p id=\"now-label\">";
+    text += nowLabel;
+    text += "</p><h2 id=\"now-name\" class=\"name\">";
     if (about != nobody) {
       console::appendHtmlName(text, state.roster[about].nameOfUnit());
       title_ += " · ";
@@ -753,6 +761,9 @@ class BattleView final : public Follower {
   bool stopped_ = false;
   // What the title says of the battle: the turn and the unit asked.
   std::string title_;
+  // The board and title of a battle that ended, for a stop rather than a conclusion.
+  std::string ifStopped_;
+  std::string titleIfStopped_;
   // The part of the page drawn from the state (from the turn on), and the whole page last
   // meant for the file.
   std::string board_;

@@ -382,10 +382,15 @@ describe("the page of --view", () => {
     const expected = {
       "setup": { title: "Setting up — atb-tracker", heading: null },
       "one-unit": { title: "Turn 1 · Ana — atb-tracker", heading: "Ana" },
-      "stopped": { title: "Stopped: interrupted · Turn 1 — atb-tracker", heading: "—" },
+      // The unit asked when the tracker was stopped, as the page showed it before.
+      "stopped": { title: "Stopped: interrupted · Turn 1 · @ — atb-tracker", heading: "@" },
       "concluded": { title: "Battle concluded · Turn 2 — atb-tracker", heading: "—" },
     };
+    const running = read(states.find((state) => state.name === "fourteen-units").file);
+    const asked = /<h2 id="now-name" class="name">([^<]*)</.exec(running)[1];
     for (const [name, want] of Object.entries(expected)) {
+      want.title = want.title.replace("@", asked);
+      want.heading = want.heading?.replace("@", asked) ?? null;
       const file = states.find((state) => state.name === name).file;
       const seen = await onPage(file, () =>
         tab.evaluate(() => ({

@@ -238,7 +238,9 @@ TEST_F(BattleViewTest, ShowsTheBattleAsItStands) {
        setUp,
        false,
        {"class=\"stopped\"", "id=\"state\">Stopped: input ended<", "Turn 1<",
-        "<title>Stopped: input ended · Turn 1 — atb-tracker</title>"}},
+        // Where it stopped: the question that waited.
+        "<title>Stopped: input ended · Turn 1 · Ana — atb-tracker</title>",
+        "<p id=\"now-label\">Asked when it stopped</p><h2 id=\"now-name\" class=\"name\">Ana<"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -331,15 +333,15 @@ TEST_F(BattleViewTest, SaysWhyTheTrackerStopped) {
   const std::vector<Case> cases = {
       {atb::combat::Ending::concluded, "", "Battle concluded", "Battle concluded · Turn 3"},
       {atb::combat::Ending::stopped, "input ended", "Stopped: input ended",
-       "Stopped: input ended · Turn 3"},
-      {atb::combat::Ending::stopped, "quit", "Stopped: quit", "Stopped: quit · Turn 3"},
+       "Stopped: input ended · Turn 3 · Ana"},
+      {atb::combat::Ending::stopped, "quit", "Stopped: quit", "Stopped: quit · Turn 3 · Ana"},
       {atb::combat::Ending::stopped, "interrupted", "Stopped: interrupted",
-       "Stopped: interrupted · Turn 3"},
+       "Stopped: interrupted · Turn 3 · Ana"},
       {atb::combat::Ending::stopped, "write error: No space left on device",
        "Stopped: write error: No space left on device",
-       "Stopped: write error: No space left on device · Turn 3"},
+       "Stopped: write error: No space left on device · Turn 3 · Ana"},
       {atb::combat::Ending::stopped, "memory exhausted", "Stopped: memory exhausted",
-       "Stopped: memory exhausted · Turn 3"},
+       "Stopped: memory exhausted · Turn 3 · Ana"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.state);
