@@ -95,6 +95,8 @@ text-overflow:ellipsis}
 #holders{display:grid;grid-template-columns:repeat(2,minmax(0,1fr));column-gap:1.2em;
 align-content:start}
 #holders li{display:flex}
+#entered{display:grid;grid-template-columns:repeat(auto-fill,minmax(18rem,1fr));column-gap:1.5em;
+align-content:start}
 #story li{overflow-wrap:anywhere;border-bottom:1px solid var(--line)}
 #story li:first-child{font-weight:700}
 .more,.none{color:var(--dim);font-size:1.2rem;flex:none;padding:.1em .3em}
