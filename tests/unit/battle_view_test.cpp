@@ -582,6 +582,9 @@ TEST_F(BattleViewTest, ShowsTheBattleAsItStandsAfterUndoAndResume) {
   const std::string undone = pageAfter(setUp + ":remove Bo\n:undo\nNo\n", journal);
   EXPECT_EQ(undone, plain);
   EXPECT_EQ(undone.find(" left<"), std::string::npos);
+  // An answer taken back leaves the story with all it told; what came before stays.
+  fs::remove(journal);
+  EXPECT_EQ(pageAfter(setUp + "No\nNo\n:undo\n:undo\nNo\n", journal), plain);
 
   fs::remove(journal);
   EXPECT_NE(pageAfter(setUp, journal), plain);
