@@ -156,7 +156,7 @@ std::string describe(const combat::Change& change) {
       break;
     case Kind::set:
       appendNameSpan(line, change.name);
-      line += " was hasted or slowed, next ";
+      line += "'s countdown was set, next ";
       appendCountdown(line, change.countdown);
       break;
     case Kind::renamed:

@@ -9,7 +9,8 @@ namespace atb::outputs {
 
 // A page for a second screen that players read across a room: the turn, the unit whose
 // question waits, the next units to be announced with their countdowns, the units holding an
-// action, the last changes, and whether the battle concluded. A self-contained HTML file at
+// action, what just happened and the last happenings, whether the battle concluded or stopped
+// and why, and when the page was written. A self-contained HTML file at
 // `path` that refreshes itself, replaced whole (never half written) when the program is about
 // to wait for input and when it stops, if it changed. Every name in it is text, never markup.
 // A first page is written at once.

@@ -217,7 +217,7 @@ TEST_F(BattleViewTest, ShowsTheBattleAsItStands) {
       {"changes, newest first",
        setUp + ":remove Bo\n:add Dee 99\n:rename Cy Cyrus\n:set Ana 7\n",
        true,
-       {"<span class=\"name\">Ana</span> was hasted or slowed, next in 7</li><li><span "
+       {"<span class=\"name\">Ana</span>'s countdown was set, next in 7</li><li><span "
         "class=\"turn\">Turn 1:</span> <span class=\"name\">Cy</span> is now <span "
         "class=\"name\">Cyrus</span></li><li><span class=\"turn\">Turn 1:</span> <span "
         "class=\"name\">Dee</span> joined, next in 1</li><li><span class=\"turn\">Turn "
@@ -284,7 +284,7 @@ TEST_F(BattleViewTest, TellsWhatJustHappened) {
       {"a new turn", oneHolder + "No\n", "Turn 2: a new turn began"},
       {"left", setUp + ":remove Bo\n", "Turn 1: Bo left"},
       {"joined", setUp + ":add Dee 97\n", "Turn 1: Dee joined, next in 3"},
-      {"set", setUp + ":set Cy 2\n", "Turn 1: Cy was hasted or slowed, next in 2"},
+      {"set", setUp + ":set Cy 2\n", "Turn 1: Cy's countdown was set, next in 2"},
       {"renamed", setUp + ":rename Cy Cyrus\n", "Turn 1: Cy is now Cyrus"},
       {"ended", setUp + "Yes\n:end\n", "Turn 1: The battle was ended"},
   };
@@ -600,8 +600,8 @@ TEST_F(BattleViewTest, ShowsTheBattleAsItStandsAfterUndoAndResume) {
   EXPECT_EQ(withoutStory(resumed), withoutStory(changed));
   EXPECT_NE(resumed.find("<ol id=\"story\" data-fit><li><span class=\"turn\">Turn 1:</span> <span "
                          "class=\"name\">Ana</span> saved its action</li><li><span "
-                         "class=\"turn\">Turn 1:</span> <span class=\"name\">Cy</span> was "
-                         "hasted or slowed, next in 7</li></ol>"),
+                         "class=\"turn\">Turn 1:</span> <span class=\"name\">Cy</span>'s "
+                         "countdown was set, next in 7</li></ol>"),
             std::string::npos);
 }
 
@@ -619,7 +619,7 @@ TEST_F(BattleViewTest, AConcludedJournalRunAgainShowsTheBattleAsItEnded) {
     const Pages again = pagesAfter("", journal);
     EXPECT_EQ(again.status, 0);
     EXPECT_EQ(withoutStory(again.last), withoutStory(ended.last));
-    EXPECT_EQ(again.last.find(" was hasted or slowed") != std::string::npos,
+    EXPECT_EQ(again.last.find("'s countdown was set") != std::string::npos,
               typed.find(":set") != std::string::npos);
   }
 }
