@@ -275,6 +275,9 @@ class BattleView final : public Follower {
     }
   }
 
+  // What happened before :undo or a resume is told again as the journal is replayed.
+  [[nodiscard]] bool hearsReplay() const override { return true; }
+
   void setUp(const battle::BattleState& state) override {
     heard(state, battle::beforeFirstSlot);
     setUp_ = true;
@@ -285,7 +288,6 @@ class BattleView final : public Follower {
     question_ = question;
   }
   void taken(std::string_view word) override {
-    ++words_;
     dirty_ = true;
     // What the answer does to the unit asked about, before the battle goes on with it.
     if (state_ == nullptr || !question_ || word.starts_with(':')) {
@@ -326,8 +328,7 @@ class BattleView final : public Follower {
   void changed(const battle::BattleState& state, std::size_t x,
                const combat::Change& change) override {
     heard(state, x);
-    // The command is taken as a word once it is made.
-    tell(describe(change), state.turnNumber, words_ + 1);
+    tell(describe(change), state.turnNumber);
   }
   void ended(const battle::BattleState& state) override {
     heard(state, x_);
@@ -339,27 +340,15 @@ class BattleView final : public Follower {
     board_ = board(state);
     state_ = nullptr;
   }
-  void replayedChange(const battle::BattleState& state, const combat::Change& change) override {
-    // After :undo the story still holds the changes that stand; a resumed battle's story begins
-    // with them.
-    if (!undoing_) {
-      tell(describe(change), state.turnNumber);
-    }
-  }
   void undone(std::string_view /*word*/) override {
-    // The battle is played again from its journal, in a state of its own, unheard.
+    // The battle is played again from its journal, in a state of its own, and its replay tells
+    // again what still stands.
     state_ = nullptr;
-    undoing_ = true;
+    story_.clear();
   }
   void restored(const battle::BattleState& state, std::size_t x, bool /*resumed*/,
-                std::size_t words) override {
+                std::size_t /*words*/) override {
     heard(state, x);
-    // What the words taken back told leaves the story.
-    if (undoing_) {
-      std::erase_if(story_, [words](const Happening& happening) { return happening.word > words; });
-    }
-    undoing_ = false;
-    words_ = words;
     setUp_ = !battle::inSetup(state.question);
     // The question the battle stands at, which it may not ask again.
     question_ = state.question;
@@ -392,15 +381,8 @@ class BattleView final : public Follower {
   }
 
  private:
-  // A line of the story, and the word whose taking told it (0 for a change replayed).
-  struct Happening {
-    std::string line;
-    std::size_t word = 0;
-  };
-
-  // Adds `line` to the story, told by the word `word` (by default the last one taken).
-  void tell(std::string_view line, std::int64_t turn,
-            std::optional<std::size_t> word = std::nullopt) {
+  // Adds `line` to the story, newest first.
+  void tell(std::string_view line, std::int64_t turn) {
     if (line.empty()) {
       return;
     }
@@ -408,7 +390,7 @@ class BattleView final : public Follower {
     console::appendNumber(told, turn);
     told += ":</span> ";
     told += line;
-    story_.push_front({std::move(told), word.value_or(words_)});
+    story_.push_front(std::move(told));
     if (story_.size() > storyShown) {
       story_.pop_back();
     }
@@ -539,7 +521,7 @@ class BattleView final : public Follower {
     text += "</p><p id=\"last\">";
     if (!story_.empty()) {
       text += "Just now: ";
-      text += story_.front().line;
+      text += story_.front();
     }
     text += "</p></section>\n";
 
@@ -599,8 +581,8 @@ class BattleView final : public Follower {
       text += "<p class=\"none\">Nothing yet</p>";
     }
     openList(text, "ol", "story", 0);
-    for (const Happening& happening : story_) {
-      text += "<li>" + happening.line + "</li>";
+    for (const std::string& happening : story_) {
+      text += "<li>" + happening + "</li>";
     }
     text += "</ol>";
     appendMore(text, "story", 0);
@@ -755,11 +737,8 @@ class BattleView final : public Follower {
   // The question waiting, none once the battle ended. The unit it is about is the state's to
   // say: a change at the table moves it.
   std::optional<combat::Question> question_;
-  // The story: the last happenings, newest first, and how many words were taken so far.
-  std::deque<Happening> story_;
-  std::size_t words_ = 0;
-  // Between :undo and the battle restored: the replay's changes are in the story already.
-  bool undoing_ = false;
+  // The story: the last happenings, newest first.
+  std::deque<std::string> story_;
   bool stopped_ = false;
   // What the title says of the battle: the turn and the unit asked.
   std::string title_;

@@ -38,8 +38,8 @@ void Followers::setUp(const battle::BattleState& state) {
   // What the replay's last word did is part of where the battle stands: heard only once it
   // reads on.
   last_ = &state;
-  if (!replaying_) {
-    for (const auto& follower : all_) {
+  for (const auto& follower : all_) {
+    if (hears(*follower)) {
       follower->setUp(state);
     }
   }
@@ -47,8 +47,9 @@ void Followers::setUp(const battle::BattleState& state) {
 
 void Followers::asking(const battle::BattleState& state, combat::Question question,
                        std::optional<std::size_t> slot) {
-  if (live(state)) {
-    for (const auto& follower : all_) {
+  const bool heard = live(state);
+  for (const auto& follower : all_) {
+    if (heard || hears(*follower)) {
       follower->asking(state, question, slot);
     }
   }
@@ -57,11 +58,16 @@ void Followers::asking(const battle::BattleState& state, combat::Question questi
 void Followers::taken(std::string_view word) {
   if (lastReplayed_) {
     lastReplayed_ = false;
+    for (const auto& follower : all_) {
+      if (!hushed_ && follower->hearsReplay()) {
+        follower->taken(word);
+      }
+    }
     return;
   }
   readingOn();
-  if (!replaying_) {
-    for (const auto& follower : all_) {
+  for (const auto& follower : all_) {
+    if (hears(*follower)) {
       follower->taken(word);
     }
   }
@@ -69,8 +75,8 @@ void Followers::taken(std::string_view word) {
 
 void Followers::reported(const battle::BattleState& state, std::size_t x, bool turnEnded) {
   last_ = &state;
-  if (!replaying_) {
-    for (const auto& follower : all_) {
+  for (const auto& follower : all_) {
+    if (hears(*follower)) {
       follower->reported(state, x, turnEnded);
     }
   }
@@ -78,8 +84,8 @@ void Followers::reported(const battle::BattleState& state, std::size_t x, bool t
 
 void Followers::actionKept(const battle::BattleState& state, std::size_t x) {
   last_ = &state;
-  if (!replaying_) {
-    for (const auto& follower : all_) {
+  for (const auto& follower : all_) {
+    if (hears(*follower)) {
       follower->actionKept(state, x);
     }
   }
@@ -87,8 +93,8 @@ void Followers::actionKept(const battle::BattleState& state, std::size_t x) {
 
 void Followers::holderNamed(const battle::BattleState& state, std::size_t x) {
   last_ = &state;
-  if (!replaying_) {
-    for (const auto& follower : all_) {
+  for (const auto& follower : all_) {
+    if (hears(*follower)) {
       follower->holderNamed(state, x);
     }
   }
@@ -98,10 +104,10 @@ void Followers::changed(const battle::BattleState& state, std::size_t x,
                         const combat::Change& change) {
   last_ = &state;
   for (const auto& follower : all_) {
-    if (replaying_) {
-      follower->replayedChange(state, change);
-    } else {
+    if (hears(*follower)) {
       follower->changed(state, x, change);
+    } else {
+      follower->replayedChange(state, change);
     }
   }
 }

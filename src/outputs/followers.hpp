@@ -28,6 +28,11 @@ class Follower : public combat::Observer {
   // Where a follower says what went wrong with its own file; set by the session.
   void setDiagnose(Diagnose diagnose) { diagnose_ = std::move(diagnose); }
 
+  // Whether it hears a journal's replay as the battle is played (each word, and what it did)
+  // rather than only its changes: a follower that tells what happened, which a replay must not
+  // lose. It is told where the battle stands (restored) all the same.
+  [[nodiscard]] virtual bool hearsReplay() const { return false; }
+
  protected:
   void diagnose(std::string_view message) const {
     if (diagnose_) {
@@ -40,7 +45,8 @@ class Follower : public combat::Observer {
 };
 
 // Every follower of a battle, told as one. While a journal is replayed they hear nothing but
-// its changes (replayedChange): the battle is only catching up. Once the replay's last word is
+// its changes (replayedChange): the battle is only catching up; a follower that hears the
+// replay (hearsReplay) hears it all, as it is played. Once the replay's last word is
 // taken (caughtUp), when the battle reads on past it (a question asked, the next word taken,
 // the program about to wait), each is told `restored`, then hears as before. A replay that
 // ends the battle tells only its end. Without a replay, this is a plain list.
@@ -88,6 +94,11 @@ class Followers final : public combat::Observer {
   // Whether followers hear the battle now; the first time after a replay, they are told it
   // is restored.
   bool live(const battle::BattleState& state);
+  // Whether `follower` hears what the battle does now: always but in a replay, and there if it
+  // hears the replay, unless the battle is stopping for :undo.
+  [[nodiscard]] bool hears(const Follower& follower) const {
+    return !replaying_ || (!hushed_ && follower.hearsReplay());
+  }
 
   std::vector<std::unique_ptr<Follower>> all_;
   bool replaying_ = false;

@@ -566,14 +566,8 @@ TEST_F(BattleViewTest, ReplacesOnlyItsOwnPage) {
   EXPECT_EQ(slurp(page), "notes for tonight\n");
 }
 
-// The page without its story, which a resumed battle begins anew with the changes that stand.
-std::string withoutStory(const std::string& text) {
-  static const std::regex story(R"(<p id="last">.*?</p>|<section id="story-panel".*?</section>)");
-  return std::regex_replace(text, story, "");
-}
-
 // After :undo, and when a journal's battle is resumed, the page shows the battle as it stands
-// then, as if it had been played so; after :undo its story holds what still stands.
+// then, as if it had been played so, its story too.
 TEST_F(BattleViewTest, ShowsTheBattleAsItStandsAfterUndoAndResume) {
   const fs::path journal = folder / "battle.atb";
   const std::string setUp = "3\nAna\n99\nBo\n98\nCy\n95\nYes\n";
@@ -588,7 +582,7 @@ TEST_F(BattleViewTest, ShowsTheBattleAsItStandsAfterUndoAndResume) {
 
   fs::remove(journal);
   EXPECT_NE(pageAfter(setUp, journal), plain);
-  EXPECT_EQ(withoutStory(pageAfter("No\n", journal)), withoutStory(plain));
+  EXPECT_EQ(pageAfter("No\n", journal), plain);
   // A change that still stands stays listed through :undo of a later word, and a resume.
   const std::string changed = pageAfter(setUp + ":set Cy 7\nNo\n");
   EXPECT_NE(changed.find("Cy"), std::string::npos);
@@ -597,12 +591,9 @@ TEST_F(BattleViewTest, ShowsTheBattleAsItStandsAfterUndoAndResume) {
   fs::remove(journal);
   static_cast<void>(pageAfter(setUp + ":set Cy 7\n", journal));
   const std::string resumed = pageAfter("No\n", journal);
-  EXPECT_EQ(withoutStory(resumed), withoutStory(changed));
-  EXPECT_NE(resumed.find("<ol id=\"story\" data-fit><li><span class=\"turn\">Turn 1:</span> <span "
-                         "class=\"name\">Ana</span> saved its action</li><li><span "
-                         "class=\"turn\">Turn 1:</span> <span class=\"name\">Cy</span>'s "
-                         "countdown was set, next in 7</li></ol>"),
-            std::string::npos);
+  EXPECT_EQ(resumed, changed);
+  // What happened before the resume is told still.
+  EXPECT_NE(resumed.find("<span class=\"name\">Ana</span> acted</li></ol>"), std::string::npos);
 }
 
 // Run again on a journal whose battle concluded, the page is the one the battle left: concluded
@@ -618,7 +609,7 @@ TEST_F(BattleViewTest, AConcludedJournalRunAgainShowsTheBattleAsItEnded) {
     ASSERT_NE(ended.last.find("Vex"), std::string::npos);
     const Pages again = pagesAfter("", journal);
     EXPECT_EQ(again.status, 0);
-    EXPECT_EQ(withoutStory(again.last), withoutStory(ended.last));
+    EXPECT_EQ(again.last, ended.last);
     EXPECT_EQ(again.last.find("'s countdown was set") != std::string::npos,
               typed.find(":set") != std::string::npos);
   }
