@@ -337,7 +337,7 @@ class BattleView final : public Follower {
     ifStopped_ = board(state, "Asked when it stopped");
     titleIfStopped_ = title_;
     question_.reset();
-    board_ = board(state);
+    board_ = board(state, "When it ended");
     state_ = nullptr;
   }
   void undone(std::string_view /*word*/) override {
@@ -512,7 +512,7 @@ class BattleView final : public Follower {
     } else if (question_) {
       text += "Game master";
     } else {
-      text += "&#8212;";
+      text += "Nobody";
     }
     text += "</h2><p id=\"now-asked\">";
     if (question_) {

@@ -384,7 +384,7 @@ describe("the page of --view", () => {
       "one-unit": { title: "Turn 1 · Ana — atb-tracker", heading: "Ana" },
       // The unit asked when the tracker was stopped, as the page showed it before.
       "stopped": { title: "Stopped: interrupted · Turn 1 · @ — atb-tracker", heading: "@" },
-      "concluded": { title: "Battle concluded · Turn 2 — atb-tracker", heading: "—" },
+      "concluded": { title: "Battle concluded · Turn 2 — atb-tracker", heading: "Nobody" },
     };
     const running = read(states.find((state) => state.name === "fourteen-units").file);
     const asked = /<h2 id="now-name" class="name">([^<]*)</.exec(running)[1];

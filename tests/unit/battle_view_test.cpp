@@ -232,6 +232,7 @@ TEST_F(BattleViewTest, ShowsTheBattleAsItStands) {
        "1\nAna\n99\nYes\nYes\n",
        false,
        {"class=\"concluded\"", "Battle concluded", "Turn 2<", "id=\"now-asked\"></p>",
+        "<p id=\"now-label\">When it ended</p><h2 id=\"now-name\" class=\"name\">Nobody<",
         "<title>Battle concluded · Turn 2 — atb-tracker</title>",
         "The tracker stopped: this page stays as the battle stood."}},
       {"stopped",
