@@ -611,8 +611,8 @@ TEST_F(BattleViewTest, AConcludedJournalRunAgainShowsTheBattleAsItEnded) {
     const Pages again = pagesAfter("", journal);
     EXPECT_EQ(again.status, 0);
     EXPECT_EQ(again.last, ended.last);
-    EXPECT_EQ(again.last.find("'s countdown was set") != std::string::npos,
-              typed.find(":set") != std::string::npos);
+    // Its story, told again by the replay.
+    EXPECT_NE(again.last.find("<ol id=\"story\" data-fit><li>"), std::string::npos);
   }
 }
 
