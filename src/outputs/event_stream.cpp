@@ -436,30 +436,7 @@ class EventStream final : public Follower {
       dropping_ = false;
       tryAt_ = std::numeric_limits<std::size_t>::max();
     }
-    guarded([&] {
-      if (ending == combat::Ending::concluded) {
-        begin("concluded");
-      } else {
-        begin("stopped");
-        key("reason");
-        string(why);
-      }
-      field("turn", turn_);
-      if (rosterKept_) {
-        key("roster");
-        // In pieces, as the battle's beginning.
-        constexpr std::size_t piece = std::size_t{16} << 10;
-        for (std::size_t at = 0; at < finalRoster_.size(); at += piece) {
-          buffer_ += std::string_view(finalRoster_.data() + at,
-                                      std::min(piece, finalRoster_.size() - at));
-          if (buffer_.size() >= tryAt_ && pendingGrew()) {
-            return;
-          }
-        }
-        finalRoster_.release();
-      }
-      end();
-    });
+    guarded([&] { lastLine(ending, why, rosterKept_); });
     if (!nonBlocking_) {
       if (!removed()) {
         deliver();
@@ -468,12 +445,18 @@ class EventStream final : public Follower {
     }
     // The battle is over: a reader that still takes what is pending is given a moment. One
     // that does not take it all then is given the rest of a line it has begun and the battle's
-    // end; what lay between is dropped.
+    // end, without the field unless it has begun that line, as the field would keep it longer;
+    // what lay between is dropped.
     sendSome(lastWaitMilliseconds);
     if (failed_ || buffer_.empty()) {
       return;
     }
     dropped();
+    if (rosterKept_ && !lineBegun_) {
+      buffer_.shrink(lineStart_);
+      --seq_;
+      guarded([&] { lastLine(ending, why, false); });
+    }
     const std::string_view pending(buffer_.data(), buffer_.size());
     const std::size_t kept = midLine_ ? std::min(pending.find('\n') + 1, lineStart_) : 0;
     if (lineStart_ > kept) {
@@ -485,6 +468,31 @@ class EventStream final : public Follower {
   }
 
  private:
+  // The battle's last line: how it ended, and the field it ended with when asked.
+  void lastLine(combat::Ending ending, std::string_view why, bool withRoster) {
+    if (ending == combat::Ending::concluded) {
+      begin("concluded");
+    } else {
+      begin("stopped");
+      key("reason");
+      string(why);
+    }
+    field("turn", turn_);
+    if (withRoster) {
+      key("roster");
+      // In pieces, as the battle's beginning.
+      constexpr std::size_t piece = std::size_t{16} << 10;
+      for (std::size_t at = 0; at < finalRoster_.size(); at += piece) {
+        buffer_ += std::string_view(finalRoster_.data() + at,
+                                    std::min(piece, finalRoster_.size() - at));
+        if (buffer_.size() >= tryAt_ && pendingGrew()) {
+          return;
+        }
+      }
+    }
+    end();
+  }
+
   // Runs one event's making. Memory that runs out here ends the stream, not the battle.
   template <typename Make>
   void guarded(Make make) {

@@ -299,8 +299,8 @@ TEST_P(StopTest, NamesTheTrueReasonAndKeepsTheJournal) {
   const nlohmann::json stopped = nlohmann::json::parse(last, nullptr, false);
   EXPECT_EQ(stopped.value("type", ""), "stopped") << last;
   EXPECT_EQ(stopped.value("reason", ""), row.reason) << last;
-  // The field where it stopped: both units typed before the stop.
-  if (row.stop != Stop::terminalClosedMidOutput) {
+  // The field where it stopped, once its question showed: both units typed before the stop.
+  if (row.stop == Stop::signal || row.stop == Stop::terminalClosed) {
     EXPECT_EQ(stopped.value("roster", nlohmann::json::array()).size(), 2U) << last;
   }
 
