@@ -246,8 +246,12 @@ Outcome Changes::operator()(const CommandInfo& command, const std::vector<std::s
   const std::string word(command.name);
   const CommandId id = command.id;
   if (id == CommandId::end) {
-    tell(Change{
-        .kind = Change::Kind::ended, .slot = 0, .id = 0, .name = {}, .formerName = {}, .countdown = 0});
+    tell(Change{.kind = Change::Kind::ended,
+                .slot = 0,
+                .id = 0,
+                .name = {},
+                .formerName = {},
+                .countdown = 0});
     return {Command::ended, word};
   }
   const bool remove = id == CommandId::remove;
@@ -347,8 +351,12 @@ Outcome Changes::remove(std::size_t slot, std::string taken) {
       withdrawn ||
       ((state_.question == Question::heldSlot || state_.question == Question::anotherHeld) &&
        !state_.isThereAnActionSaved);
-  tell(Change{
-      .kind = Change::Kind::removed, .slot = slot, .id = id, .name = name, .formerName = {}, .countdown = 0});
+  tell(Change{.kind = Change::Kind::removed,
+              .slot = slot,
+              .id = id,
+              .name = name,
+              .formerName = {},
+              .countdown = 0});
   return {withdrawn ? Command::withdrawn : Command::changed, std::move(taken)};
 }
 

@@ -483,8 +483,8 @@ class EventStream final : public Follower {
       // In pieces, as the battle's beginning.
       constexpr std::size_t piece = std::size_t{16} << 10;
       for (std::size_t at = 0; at < finalRoster_.size(); at += piece) {
-        buffer_ += std::string_view(finalRoster_.data() + at,
-                                    std::min(piece, finalRoster_.size() - at));
+        buffer_ +=
+            std::string_view(finalRoster_.data() + at, std::min(piece, finalRoster_.size() - at));
         if (buffer_.size() >= tryAt_ && pendingGrew()) {
           return;
         }
@@ -560,8 +560,8 @@ class EventStream final : public Follower {
   // One unit of a whole roster, after a comma unless it is the first. Every unit once: caching
   // would only hold a large roster's names twice.
   void unitEntry(Pending& into, const battle::Unit& unit, std::size_t slot, bool first) {
-    into.add(std::string_view(first ? "{\"id\":" : ",{\"id\":"), unit.setupSlot(), ",\"slot\":",
-             slot, ",\"name\":");
+    into.add(std::string_view(first ? "{\"id\":" : ",{\"id\":"), unit.setupSlot(),
+             ",\"slot\":", slot, ",\"name\":");
     string(into, unit.nameOfUnit());
     into.add(",\"countdown\":", unit.unitATBVal(), '}');
   }

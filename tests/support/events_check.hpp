@@ -30,9 +30,9 @@ inline std::string eventsSchemaFaults([[maybe_unused]] const std::string& path) 
     said.append(bytes, got);
   }
   const int status = pclose(validator);
-  return status == 0 && said.empty() ? std::string()
-                                     : said + "(the validator's status: " +
-                                           std::to_string(status) + ")";
+  return status == 0 && said.empty()
+             ? std::string()
+             : said + "(the validator's status: " + std::to_string(status) + ")";
 #else
   return "";
 #endif

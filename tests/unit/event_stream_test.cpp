@@ -724,8 +724,8 @@ TEST_F(EventStreamTest, AnUndoneSaysWhatItCancels) {
     const std::vector<std::vector<json>> runs = runsIn(events);
     ASSERT_EQ(runs.size(), c.runs.size());
     const std::vector<json>& last = runs.back();
-    const auto undone = std::find_if(last.rbegin(), last.rend(),
-                                     [](const json& event) { return event.at("type") == "undone"; });
+    const auto undone = std::find_if(
+        last.rbegin(), last.rend(), [](const json& event) { return event.at("type") == "undone"; });
     ASSERT_NE(undone, last.rend());
     EXPECT_EQ(undone->at("input"), c.input);
     if (c.cancels.empty()) {
@@ -816,8 +816,7 @@ TEST_F(EventStreamTest, TheSchemaRefusesWhatTheFormatDoesNotSay) {
   // One run of the validator for them all, which names each line it refuses.
   const std::string faults = atb::testing::eventsSchemaFaults(events.string());
   for (std::size_t i = 0; i < std::size(lines); ++i) {
-    EXPECT_NE(faults.find(events.string() + ":" + std::to_string(i + 1) + ": "),
-              std::string::npos)
+    EXPECT_NE(faults.find(events.string() + ":" + std::to_string(i + 1) + ": "), std::string::npos)
         << lines[i] << "\n"
         << faults;
   }
