@@ -312,6 +312,7 @@ std::vector<json> keptEvents(const std::vector<std::vector<json>>& runs) {
     }
   }
   std::vector<json> events;
+  events.reserve(kept.size());
   for (Kept& k : kept) {
     events.push_back(std::move(k.event));
   }
