@@ -489,6 +489,8 @@ class EventStream final : public Follower {
           return;
         }
       }
+      // Pending now: not held twice.
+      finalRoster_.release();
     }
     end();
   }
