@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "combat/commands.hpp"
 #include "console/escape.hpp"
 #include "events_check.hpp"
 #include "in_memory.hpp"
@@ -319,14 +320,28 @@ std::vector<json> keptEvents(const std::vector<std::vector<json>>& runs) {
   return events;
 }
 
-// The kind of change a command line makes.
+// The kind of change a command line makes, as the events name it.
 std::string changeKindOf(const std::string& line) {
-  const std::string command = line.substr(0, line.find(' '));
-  return command == ":add"      ? "added"
-         : command == ":remove" ? "removed"
-         : command == ":set"    ? "set"
-         : command == ":rename" ? "renamed"
-                                : "ended";
+  using atb::combat::CommandId;
+  const atb::combat::CommandInfo* const command =
+      atb::combat::findCommand(line.substr(0, line.find(' ')));
+  if (command == nullptr) {
+    return "no command";
+  }
+  switch (command->id) {
+    case CommandId::add:
+      return "added";
+    case CommandId::remove:
+      return "removed";
+    case CommandId::set:
+      return "set";
+    case CommandId::rename:
+      return "renamed";
+    case CommandId::end:
+      return "ended";
+    default:
+      return "no change";
+  }
 }
 
 // The kept events' inputs number the battle's words as `words` (the journal's lines, or the
