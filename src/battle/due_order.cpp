@@ -1,6 +1,8 @@
 #include "battle/due_order.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <limits>
 
 namespace atb::battle {
@@ -34,7 +36,8 @@ std::int32_t countdownBy(std::uint64_t pass, bool ahead, bool orEqual) {
 
 }  // namespace
 
-std::size_t soonestSlots(const BattleState& state, std::size_t x, std::span<std::size_t> slots) {
+std::size_t soonestSlots(const BattleState& state, std::size_t x, std::span<std::size_t> slots,
+                         HolderListing holders) {
   const Roster& roster = state.roster;
   const std::size_t size = roster.size();
   const std::size_t capacity = std::min({slots.size(), soonestAtMost, size});
@@ -53,12 +56,25 @@ std::size_t soonestSlots(const BattleState& state, std::size_t x, std::span<std:
     }
     places[at] = place;
   };
+  // A holder passed over is looked up only when it would be kept: the scan stays a compare a
+  // unit.
+  const bool passOver = holders == HolderListing::passedOver && !state.holders.empty();
+  const auto counts = [&state, &roster, passOver](std::size_t j) {
+    return !passOver || !state.holders.holds(roster[j]);
+  };
+  // A place not filled yet: later than any unit's, so that any unit found displaces it.
+  constexpr std::uint64_t unfilled = std::numeric_limits<std::uint64_t>::max();
   // The last slots first: a roster is ordered by countdown, largest first, at every turn end,
   // so the soonest are most often there and few units after them displace one.
   const std::size_t lastFrom = size - capacity;
+  std::size_t filled = 0;
   for (std::size_t j = lastFrom; j < size; ++j) {
-    insert(j - lastFrom, placeOf(j));
+    if (counts(j)) {
+      insert(filled++, placeOf(j));
+    }
   }
+  std::fill(places.begin() + static_cast<std::ptrdiff_t>(filled),
+            places.begin() + static_cast<std::ptrdiff_t>(capacity), unfilled);
   // Then the others in slot order, each compared first by its countdown alone with the bound
   // the last kept sets: due no later than it while its slot is before the last kept's, else
   // due sooner. Slots up to x are next visited a pass later than those after it.
@@ -75,16 +91,17 @@ std::size_t soonestSlots(const BattleState& state, std::size_t x, std::span<std:
     if (j == to) {
       continue;
     }
-    if (const std::uint64_t place = placeOf(j); place < last) {
+    if (const std::uint64_t place = placeOf(j); place < last && counts(j)) {
       insert(capacity - 1, place);
       last = places[capacity - 1];
     }
     ++j;
   }
-  for (std::size_t i = 0; i < capacity; ++i) {
-    slots[i] = static_cast<std::size_t>(places[i] & 0xFFFFFFFFU);
+  std::size_t found = 0;
+  for (; found < capacity && places[found] != unfilled; ++found) {
+    slots[found] = static_cast<std::size_t>(places[found] & 0xFFFFFFFFU);
   }
-  return capacity;
+  return found;
 }
 
 }  // namespace atb::battle

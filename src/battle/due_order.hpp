@@ -34,10 +34,15 @@ namespace atb::battle {
 // The most units soonestSlots finds at once.
 inline constexpr std::size_t soonestAtMost = 64;
 
+// Whether units holding an action for the turn end are listed among the soonest: a holder is
+// not announced when its countdown runs out, it acts when a turn end names it.
+enum class HolderListing { listed, passedOver };
+
 // The slots of the units in the order they will be announced, by the pass they come due in,
 // then by slot: the first `slots.size()` of them (at most soonestAtMost), written to `slots`;
 // returns how many. One pass over the roster, however many units, so an observer can show the
 // next few of a large battle after every report.
-std::size_t soonestSlots(const BattleState& state, std::size_t x, std::span<std::size_t> slots);
+std::size_t soonestSlots(const BattleState& state, std::size_t x, std::span<std::size_t> slots,
+                         HolderListing holders = HolderListing::listed);
 
 }  // namespace atb::battle

@@ -246,8 +246,12 @@ Outcome Changes::operator()(const CommandInfo& command, const std::vector<std::s
   const std::string word(command.name);
   const CommandId id = command.id;
   if (id == CommandId::end) {
-    tell(Change{
-        .kind = Change::Kind::ended, .slot = 0, .name = {}, .formerName = {}, .countdown = 0});
+    tell(Change{.kind = Change::Kind::ended,
+                .slot = 0,
+                .id = 0,
+                .name = {},
+                .formerName = {},
+                .countdown = 0});
     return {Command::ended, word};
   }
   const bool remove = id == CommandId::remove;
@@ -300,6 +304,7 @@ Outcome Changes::operator()(const CommandInfo& command, const std::vector<std::s
   named(arguments[1], true);
   tell(Change{.kind = Change::Kind::renamed,
               .slot = *slot,
+              .id = unit.setupSlot(),
               .name = unit.nameOfUnit(),
               .formerName = former,
               .countdown = unit.unitATBVal()});
@@ -322,6 +327,7 @@ Outcome Changes::remove(std::size_t slot, std::string taken) {
     }
   }
   const std::string name(unit.nameOfUnit());
+  const std::int32_t id = unit.setupSlot();
   roster.erase(roster.begin() + static_cast<std::ptrdiff_t>(slot));
   named(name, false);
   --state_.slotNumber;
@@ -345,8 +351,12 @@ Outcome Changes::remove(std::size_t slot, std::string taken) {
       withdrawn ||
       ((state_.question == Question::heldSlot || state_.question == Question::anotherHeld) &&
        !state_.isThereAnActionSaved);
-  tell(Change{
-      .kind = Change::Kind::removed, .slot = slot, .name = name, .formerName = {}, .countdown = 0});
+  tell(Change{.kind = Change::Kind::removed,
+              .slot = slot,
+              .id = id,
+              .name = name,
+              .formerName = {},
+              .countdown = 0});
   return {withdrawn ? Command::withdrawn : Command::changed, std::move(taken)};
 }
 
@@ -375,6 +385,7 @@ Outcome Changes::add(const std::string& name, std::int32_t value, std::string ta
                      ", counting down from " + std::to_string(countdown) + ".");
   tell(Change{.kind = Change::Kind::added,
               .slot = slot,
+              .id = roster[slot].setupSlot(),
               .name = name,
               .formerName = {},
               .countdown = countdown});
@@ -388,6 +399,7 @@ Outcome Changes::set(std::size_t slot, std::int32_t countdown, std::string taken
                      ") counts down from " + std::to_string(countdown) + " now.");
   tell(Change{.kind = Change::Kind::set,
               .slot = slot,
+              .id = unit.setupSlot(),
               .name = unit.nameOfUnit(),
               .formerName = {},
               .countdown = countdown});

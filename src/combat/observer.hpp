@@ -20,6 +20,9 @@ struct Change {
   // The unit's slot: where it stood before it left, where it joined, or where it stands; none
   // for an ended battle.
   std::size_t slot = 0;
+  // Its setup slot (Unit::setupSlot), which tells it apart for the whole battle; none for an
+  // ended battle.
+  std::int32_t id = 0;
   // Its name: as it was, for a unit that left; the new one, for a unit renamed.
   std::string_view name;
   // The name a renamed unit had.
@@ -54,6 +57,9 @@ class Observer {
   virtual void taken(std::string_view /*word*/) {}
   // Every unit is entered and the first turn's header printed; no pass has begun.
   virtual void setUp(const battle::BattleState& /*state*/) {}
+  // The battle-over answer was taken and the turn counted on (state.turnNumber is the new
+  // turn), before any held action is settled.
+  virtual void turnEnded(const battle::BattleState& /*state*/) {}
   // A readings report was printed; the pass goes on after position x. `turnEnded` for a turn
   // end's report of the new turn, its action count back at 0.
   virtual void reported(const battle::BattleState& /*state*/, std::size_t /*x*/,
@@ -102,6 +108,9 @@ class Observers final : public Observer {
   }
   void taken(std::string_view word) override { tellAll(&Observer::taken, word); }
   void setUp(const battle::BattleState& state) override { tellAll(&Observer::setUp, state); }
+  void turnEnded(const battle::BattleState& state) override {
+    tellAll(&Observer::turnEnded, state);
+  }
   void reported(const battle::BattleState& state, std::size_t x, bool turnEnded) override {
     tellAll(&Observer::reported, state, x, turnEnded);
   }

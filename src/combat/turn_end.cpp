@@ -58,6 +58,7 @@ bool runTurnEnd(Dialogue& dialogue, battle::BattleState& state, Observer& observ
   }
   state.battleOver = std::move(*answer);
   ++state.turnNumber;
+  observer.turnEnded(state);
   // Printed whatever the answer: a "Yes" takes effect only when the pass completes.
   dialogue.say(LineEnds::three, "Battle Continuing");
 

@@ -18,6 +18,7 @@
 #include "combat/message.hpp"
 #include "console/descriptor.hpp"
 #include "console/escape.hpp"
+#include "console/integer.hpp"
 #include "console/output.hpp"
 
 namespace atb::outputs {
@@ -38,6 +39,29 @@ constexpr std::size_t deliverAt = std::size_t{64} << 10;
 constexpr std::size_t keptAtMost = std::size_t{1} << 20;
 // How long the tracker waits at its end for a reader that still takes what is pending.
 constexpr int lastWaitMilliseconds = 2000;
+// The format of the lines, said first in every run.
+constexpr int formatVersion = 2;
+// How many of the last words taken keep the seq of the first event made for them, for undone to
+// say what it cancels: a piped battle of millions of words keeps no more.
+constexpr std::size_t wordsRemembered = 4096;
+
+// What a Yes-or-No answer means to the battle, by its own rules: the battle-over question ends
+// it only for Yes, another holder is asked for after anything but No; to an action's question a
+// word that is neither (taken only without a journal) means nothing.
+std::optional<bool> yesMeant(Question question, std::string_view word) {
+  switch (question) {
+    case Question::battleOver:
+      return combat::isYes(word);
+    case Question::anotherHeld:
+      return !combat::isNo(word);
+    default:
+      break;
+  }
+  if (combat::isYes(word) || combat::isNo(word)) {
+    return combat::isYes(word);
+  }
+  return std::nullopt;
+}
 
 std::string_view changeWord(combat::Change::Kind kind) {
   switch (kind) {
@@ -177,7 +201,7 @@ class EventStream final : public Follower {
       buffer_ += '\n';
     }
     begin("format");
-    field("version", 1);
+    field("version", formatVersion);
     buffer_ += "}\n";
     if (nonBlocking_) {
       // A reader that has not made room yet takes it later.
@@ -205,22 +229,12 @@ class EventStream final : public Follower {
     guarded([&] {
       state_ = &state;
       begin("began");
-      key("units");
-      buffer_ += '[';
-      for (std::size_t j = 0; j < state.roster.size(); ++j) {
-        const battle::Unit& unit = state.roster[j];
-        buffer_.add(std::string_view(j == 0 ? "{\"slot\":" : ",{\"slot\":"), j, ",\"name\":");
-        // Every unit once: caching would only hold a large roster's names twice.
-        string(unit.nameOfUnit());
-        buffer_.add(",\"countdown\":", unit.unitATBVal(), '}');
-        // A large roster's line goes out in pieces, so that memory stays bounded; a reader that
-        // does not keep up loses it whole.
-        if (buffer_.size() >= tryAt_ && pendingGrew()) {
-          return;
-        }
+      // The last setup value, whose taking back takes the battle's beginning back too.
+      field("input", input_);
+      field("units", state.roster.size());
+      if (rosterList(state)) {
+        end();
       }
-      buffer_ += ']';
-      end();
     });
   }
 
@@ -244,15 +258,29 @@ class EventStream final : public Follower {
   }
 
   void taken(std::string_view word) override {
+    // Every word the battle takes is counted, told or not; a change counted it already.
+    if (changeCounted_) {
+      changeCounted_ = false;
+    } else {
+      counted();
+    }
     // A command that changed the battle is told by the change itself.
     if (word.starts_with(':') || state_ == nullptr || battle::traitsOf(question_).entersUnit) {
       return;
     }
     guarded([&] {
+      const battle::QuestionTraits traits = battle::traitsOf(question_);
       begin("answer");
-      wordField("question", battle::traitsOf(question_).wire);
-      key("word");
-      string(word);
+      wordField("question", traits.wire);
+      field("input", input_);
+      if (traits.answer == battle::Answer::number) {
+        if (const console::ParsedNumber number = console::parseWholeNumber(word);
+            number.fault == console::NumberFault::none) {
+          field("value", number.value);
+        }
+      } else if (const std::optional<bool> yes = yesMeant(question_, word)) {
+        boolField("yes", *yes);
+      }
       end();
       // What the answer does to the unit asked about, before the battle goes on with it.
       const std::optional<std::size_t> slot = state_->questionAbout;
@@ -269,16 +297,19 @@ class EventStream final : public Follower {
     });
   }
 
-  void reported(const BattleState& state, std::size_t x, bool turnEnded) override {
+  void turnEnded(const BattleState& state) override {
     guarded([&] {
       turn_ = state.turnNumber;
-      if (turnEnded) {
-        begin("turnEnd");
-        field("turn", state.turnNumber);
-        key("battleOver");
-        string(state.battleOver);
-        end();
-      }
+      begin("turnEnd");
+      field("turn", state.turnNumber);
+      boolField("battleOver", combat::isYes(state.battleOver));
+      end();
+    });
+  }
+
+  void reported(const BattleState& state, std::size_t x, bool /*turnEnded*/) override {
+    guarded([&] {
+      turn_ = state.turnNumber;
       begin("report");
       standing(state, x);
       end();
@@ -294,12 +325,17 @@ class EventStream final : public Follower {
     guarded([&] { action("settled", x, &state, state.roster[x].unitATBVal()); });
   }
 
-  void changed(const BattleState& state, std::size_t /*x*/, const combat::Change& change) override {
+  void changed(const BattleState& state, std::size_t x, const combat::Change& change) override {
+    // The command is told before it is taken: it is counted here.
+    counted();
+    changeCounted_ = true;
     guarded([&] {
       using Kind = combat::Change::Kind;
       begin("change");
       wordField("kind", changeWord(change.kind));
+      field("input", input_);
       if (change.kind != Kind::ended) {
+        field("id", change.id);
         field("slot", change.slot);
         key("name");
         string(change.name);
@@ -315,20 +351,50 @@ class EventStream final : public Follower {
         field("countdown", change.countdown);
       }
       end();
+      // Where the battle stands after it; an ended battle says so in its last line instead.
+      if (change.kind != Kind::ended) {
+        begin("report");
+        standing(state, x);
+        end();
+      }
     });
   }
 
   void ended(const BattleState& state) override {
     turn_ = state.turnNumber;
     state_ = nullptr;
+    // The state goes with the battle: its final field is kept as text for the last line.
+    finalRoster_.clear();
+    rosterKept_ = false;
+    if (failed_) {
+      return;
+    }
+    try {
+      finalRoster_.add('[');
+      for (std::size_t j = 0; j < state.roster.size(); ++j) {
+        unitEntry(finalRoster_, state.roster[j], j, j == 0);
+      }
+      finalRoster_.add(']');
+      rosterKept_ = true;
+    } catch (const std::bad_alloc&) {
+      // The last line goes without it.
+      finalRoster_.release();
+    }
   }
 
   void undone(std::string_view word) override {
+    const std::size_t input = input_;
+    const std::optional<std::uint64_t> cancels = firstEventFor(input);
+    input_ = input > 0 ? input - 1 : 0;
     guarded([&] {
       state_ = nullptr;
       begin("undone");
       key("word");
       string(word);
+      field("input", input);
+      if (cancels) {
+        field("cancels", *cancels);
+      }
       end();
     });
   }
@@ -339,6 +405,9 @@ class EventStream final : public Follower {
       names_.clear();
       state_ = &state;
       turn_ = state.turnNumber;
+      input_ = words;
+      changeCounted_ = false;
+      rosterKept_ = false;
       // The question it stands at; when it still waits from before the replay, no asked comes.
       question_ = state.question;
       begin("restored");
@@ -347,7 +416,9 @@ class EventStream final : public Follower {
       wordField("question", battle::traitsOf(state.question).wire);
       aboutUnit(state, state.question, state.questionAbout);
       standing(state, x);
-      end();
+      if (rosterList(state)) {
+        end();
+      }
     });
   }
 
@@ -365,17 +436,7 @@ class EventStream final : public Follower {
       dropping_ = false;
       tryAt_ = std::numeric_limits<std::size_t>::max();
     }
-    guarded([&] {
-      if (ending == combat::Ending::concluded) {
-        begin("concluded");
-      } else {
-        begin("stopped");
-        key("reason");
-        string(why);
-      }
-      field("turn", turn_);
-      end();
-    });
+    guarded([&] { lastLine(ending, why, rosterKept_); });
     if (!nonBlocking_) {
       if (!removed()) {
         deliver();
@@ -384,12 +445,18 @@ class EventStream final : public Follower {
     }
     // The battle is over: a reader that still takes what is pending is given a moment. One
     // that does not take it all then is given the rest of a line it has begun and the battle's
-    // end; what lay between is dropped.
+    // end, without the field unless it has begun that line, as the field would keep it longer;
+    // what lay between is dropped.
     sendSome(lastWaitMilliseconds);
     if (failed_ || buffer_.empty()) {
       return;
     }
     dropped();
+    if (rosterKept_ && !lineBegun_) {
+      buffer_.shrink(lineStart_);
+      --seq_;
+      guarded([&] { lastLine(ending, why, false); });
+    }
     const std::string_view pending(buffer_.data(), buffer_.size());
     const std::size_t kept = midLine_ ? std::min(pending.find('\n') + 1, lineStart_) : 0;
     if (lineStart_ > kept) {
@@ -401,6 +468,33 @@ class EventStream final : public Follower {
   }
 
  private:
+  // The battle's last line: how it ended, and the field it ended with when asked.
+  void lastLine(combat::Ending ending, std::string_view why, bool withRoster) {
+    if (ending == combat::Ending::concluded) {
+      begin("concluded");
+    } else {
+      begin("stopped");
+      key("reason");
+      string(why);
+    }
+    field("turn", turn_);
+    if (withRoster) {
+      key("roster");
+      // In pieces, as the battle's beginning.
+      constexpr std::size_t piece = std::size_t{16} << 10;
+      for (std::size_t at = 0; at < finalRoster_.size(); at += piece) {
+        buffer_ +=
+            std::string_view(finalRoster_.data() + at, std::min(piece, finalRoster_.size() - at));
+        if (buffer_.size() >= tryAt_ && pendingGrew()) {
+          return;
+        }
+      }
+      // Pending now: not held twice.
+      finalRoster_.release();
+    }
+    end();
+  }
+
   // Runs one event's making. Memory that runs out here ends the stream, not the battle.
   template <typename Make>
   void guarded(Make make) {
@@ -431,6 +525,9 @@ class EventStream final : public Follower {
   void field(std::string_view name, Integer value) {
     buffer_.add(",\"", name, "\":", value);
   }
+  void boolField(std::string_view name, bool value) {
+    buffer_.add(",\"", name, "\":", std::string_view(value ? "true" : "false"));
+  }
   // A key and its value, a word of the format's own: plain ASCII, nothing to escape.
   void wordField(std::string_view name, std::string_view word) {
     buffer_.add(",\"", name, "\":\"", word, '"');
@@ -455,10 +552,49 @@ class EventStream final : public Follower {
   }
   void name(const battle::Unit& unit) { buffer_ += nameOf(unit); }
   // Any text, as a JSON string.
-  void string(std::string_view text) {
+  void string(std::string_view text) { string(buffer_, text); }
+  void string(Pending& into, std::string_view text) {
     scratch_.clear();
     console::appendJsonString(scratch_, text);
-    buffer_ += scratch_;
+    into += scratch_;
+  }
+
+  // One unit of a whole roster, after a comma unless it is the first. Every unit once: caching
+  // would only hold a large roster's names twice.
+  void unitEntry(Pending& into, const battle::Unit& unit, std::size_t slot, bool first) {
+    into.add(std::string_view(first ? "{\"id\":" : ",{\"id\":"), unit.setupSlot(),
+             ",\"slot\":", slot, ",\"name\":");
+    string(into, unit.nameOfUnit());
+    into.add(",\"countdown\":", unit.unitATBVal(), '}');
+  }
+
+  // The whole field as `roster`: O(n), so only where the whole field is told. A large roster's
+  // line goes out in pieces, so that memory stays bounded; a reader that does not keep up loses
+  // it whole. False when it was lost.
+  bool rosterList(const BattleState& state) {
+    buffer_ += ",\"roster\":[";
+    for (std::size_t j = 0; j < state.roster.size(); ++j) {
+      unitEntry(buffer_, state.roster[j], j, j == 0);
+      if (buffer_.size() >= tryAt_ && pendingGrew()) {
+        return false;
+      }
+    }
+    buffer_ += ']';
+    return true;
+  }
+
+  // One more word taken: the next event made is the first of those it brings.
+  void counted() {
+    ++input_;
+    remembered_[input_ % wordsRemembered] = {input_, seq_ + 1};
+  }
+  // The seq of the first event made for word `input`, when this run made one.
+  [[nodiscard]] std::optional<std::uint64_t> firstEventFor(std::size_t input) const {
+    const Remembered& word = remembered_[input % wordsRemembered];
+    if (word.input != input || input == 0 || word.firstSeq > seq_) {
+      return std::nullopt;
+    }
+    return word.firstSeq;
   }
 
   void forget(const battle::Unit& unit) {
@@ -473,16 +609,20 @@ class EventStream final : public Follower {
     if (!slot) {
       return;
     }
-    field("slot", *slot);
-    if (!battle::inSetup(question) && *slot < state.roster.size()) {
-      key("name");
-      name(state.roster[*slot]);
+    if (battle::inSetup(question) || *slot >= state.roster.size()) {
+      field("slot", *slot);
+      return;
     }
+    field("id", state.roster[*slot].setupSlot());
+    field("slot", *slot);
+    key("name");
+    name(state.roster[*slot]);
   }
 
   // A unit in a list, after a comma unless it is the first.
   void unitAt(const BattleState& state, std::size_t slot, bool countdown, bool first) {
-    buffer_.add(std::string_view(first ? "{\"slot\":" : ",{\"slot\":"), slot, ",\"name\":");
+    buffer_.add(std::string_view(first ? "{\"id\":" : ",{\"id\":"), state.roster[slot].setupSlot(),
+                ",\"slot\":", slot, ",\"name\":");
     name(state.roster[slot]);
     if (countdown) {
       buffer_.add(",\"countdown\":", state.roster[slot].unitATBVal(), '}');
@@ -497,6 +637,8 @@ class EventStream final : public Follower {
     const BattleState& now = state != nullptr ? *state : *state_;
     begin("action");
     wordField("what", what);
+    field("turn", now.turnNumber);
+    field("id", now.roster[slot].setupSlot());
     field("slot", slot);
     key("name");
     name(now.roster[slot]);
@@ -513,7 +655,9 @@ class EventStream final : public Follower {
     field("units", state.roster.size());
     key("soonest");
     std::array<std::size_t, soonestListed> soonest{};
-    const std::size_t found = battle::soonestSlots(state, x, soonest);
+    // A holder is not due: it acts when a turn end names it.
+    const std::size_t found =
+        battle::soonestSlots(state, x, soonest, battle::HolderListing::passedOver);
     buffer_ += '[';
     for (std::size_t i = 0; i < found; ++i) {
       unitAt(state, soonest[i], true, i == 0);
@@ -679,6 +823,18 @@ class EventStream final : public Follower {
   std::int64_t turn_ = 1;
   // Each unit's name as a JSON string, by the slot it was given at setup (or joining).
   std::vector<std::string> names_;
+  // Words the battle took, as the journal numbers them; the first event made for each of the
+  // last of them.
+  std::size_t input_ = 0;
+  bool changeCounted_ = false;
+  struct Remembered {
+    std::size_t input = 0;
+    std::uint64_t firstSeq = 0;
+  };
+  std::array<Remembered, wordsRemembered> remembered_{};
+  // The final field, as the last line gives it, taken when the battle ended.
+  Pending finalRoster_;
+  bool rosterKept_ = false;
 };
 
 }  // namespace

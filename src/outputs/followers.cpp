@@ -73,6 +73,15 @@ void Followers::taken(std::string_view word) {
   }
 }
 
+void Followers::turnEnded(const battle::BattleState& state) {
+  last_ = &state;
+  if (!replaying_) {
+    for (const auto& follower : all_) {
+      follower->turnEnded(state);
+    }
+  }
+}
+
 void Followers::reported(const battle::BattleState& state, std::size_t x, bool turnEnded) {
   last_ = &state;
   for (const auto& follower : all_) {

@@ -78,6 +78,7 @@ class Followers final : public combat::Observer {
   void asking(const battle::BattleState& state, combat::Question question,
               std::optional<std::size_t> slot) override;
   void taken(std::string_view word) override;
+  void turnEnded(const battle::BattleState& state) override;
   void reported(const battle::BattleState& state, std::size_t x, bool turnEnded) override;
   void actionKept(const battle::BattleState& state, std::size_t x) override;
   void holderNamed(const battle::BattleState& state, std::size_t x) override;

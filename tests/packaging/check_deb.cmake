@@ -68,7 +68,8 @@ endif()
 
 execute_process(COMMAND dpkg-deb --contents "${package}" OUTPUT_VARIABLE contents)
 foreach(file ./usr/bin/atb-tracker ./usr/share/man/man1/atb-tracker.1.gz
-             ./usr/share/doc/atb-tracker/copyright ./usr/share/doc/atb-tracker/changelog.gz)
+             ./usr/share/doc/atb-tracker/copyright ./usr/share/doc/atb-tracker/changelog.gz
+             ./usr/share/doc/atb-tracker/events.schema.json)
   if(NOT contents MATCHES " ${file}\n")
     message(FATAL_ERROR "the package lacks ${file}:\n${contents}")
   endif()

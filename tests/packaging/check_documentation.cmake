@@ -4,11 +4,14 @@
 # - every session the README shows (a ```console block) is what the tracker really does: its
 #   `$ atb-tracker ...` lines are run in order in one folder, with the words typed after `>`,
 #   and each stream must show the lines given, where `...` stands for any lines;
+# - the README's consumer of the events (its ```python block), run on the events of its sessions
+#   played again with --events, prints what its ```text block after it shows, and those events
+#   are what the schema takes;
 # - every relative link of the README, CONTRIBUTING.md, ARCHITECTURE.md and bench/README.md
 #   leads to a file;
 # - the README stays a short guide, at most 12 KiB.
 cmake_minimum_required(VERSION 3.25)
-foreach(required TRACKER MAN_PAGE README WORK_DIR)
+foreach(required TRACKER MAN_PAGE README WORK_DIR PYTHON3 EVENTS_VALIDATOR EVENTS_SCHEMA)
   if(NOT DEFINED ${required})
     message(FATAL_ERROR "check_documentation.cmake needs -D${required}=...")
   endif()
@@ -168,6 +171,7 @@ macro(run_session)
   if(DEFINED arguments)
     math(EXPR runs "${runs} + 1")
     file(WRITE "${WORK_DIR}/${runs}.in" "${typed}")
+    set(arguments_${runs} "${arguments}")
     execute_process(
       COMMAND ${EMULATOR} "${TRACKER}" ${arguments}
       WORKING_DIRECTORY "${WORK_DIR}"
@@ -223,6 +227,42 @@ foreach(block IN LISTS blocks)
   endforeach()
 endforeach()
 run_session()
+
+# The consumer of the events, on the sessions' battle played again with its events.
+string(REGEX MATCH "\n```python\n([^`]*)```\n\n```text\n([^`]*)```" consumer "${readme}")
+if(consumer STREQUAL "" OR runs EQUAL 0)
+  list(APPEND failures "the README shows no consumer of the events (a ```python block, then ```text)")
+else()
+  set(script "${CMAKE_MATCH_1}")
+  set(printed "${CMAKE_MATCH_2}")
+  set(events_dir "${WORK_DIR}/events")
+  file(MAKE_DIRECTORY "${events_dir}")
+  file(WRITE "${events_dir}/consumer.py" "${script}")
+  foreach(run RANGE 1 ${runs})
+    execute_process(
+      COMMAND ${EMULATOR} "${TRACKER}" ${arguments_${run}} --events battle.jsonl
+      WORKING_DIRECTORY "${events_dir}"
+      INPUT_FILE "${WORK_DIR}/${run}.in"
+      OUTPUT_QUIET ERROR_QUIET)
+  endforeach()
+  execute_process(
+    COMMAND "${PYTHON3}" consumer.py battle.jsonl
+    WORKING_DIRECTORY "${events_dir}"
+    OUTPUT_VARIABLE shown_by_consumer
+    ERROR_VARIABLE consumer_errors
+    RESULT_VARIABLE status)
+  if(NOT status EQUAL 0 OR NOT shown_by_consumer STREQUAL printed)
+    list(APPEND failures "the README's consumer of the events (${events_dir}/consumer.py) on battle.jsonl printed (status ${status}):\n${shown_by_consumer}${consumer_errors}    and the README shows:\n${printed}")
+  endif()
+  execute_process(
+    COMMAND "${PYTHON3}" "${EVENTS_VALIDATOR}" "${EVENTS_SCHEMA}" battle.jsonl
+    WORKING_DIRECTORY "${events_dir}"
+    ERROR_VARIABLE faults
+    RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    list(APPEND failures "the events of the README's sessions are not what the schema takes:\n${faults}")
+  endif()
+endif()
 
 # Links between the documents.
 foreach(document README.md CONTRIBUTING.md ARCHITECTURE.md bench/README.md)

@@ -8,7 +8,7 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${status}")
 endif()
 foreach(file bin/atb-tracker share/man/man1/atb-tracker.1.gz share/doc/atb-tracker/copyright
-             share/doc/atb-tracker/changelog.gz)
+             share/doc/atb-tracker/changelog.gz share/doc/atb-tracker/events.schema.json)
   if(NOT EXISTS "${WORK_DIR}/prefix/${file}")
     message(FATAL_ERROR "${file} was not installed")
   endif()

@@ -21,7 +21,7 @@ string(REPLACE "\n" ";" listing "${listing}")
 list(REMOVE_ITEM listing "")
 list(SORT listing)
 set(expected ${top}/CHANGELOG.md ${top}/LICENSE ${top}/README.md ${top}/atb-tracker.exe
-  ${top}/manual.txt ${top}/windows.txt)
+  ${top}/events.schema.json ${top}/manual.txt ${top}/windows.txt)
 if(NOT listing STREQUAL expected)
   message(FATAL_ERROR "the ZIP holds:\n  ${listing}\nexpected:\n  ${expected}")
 endif()

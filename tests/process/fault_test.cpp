@@ -31,6 +31,7 @@
 #include <utility>
 #include <vector>
 
+#include "events_check.hpp"
 #include "in_memory.hpp"
 #include "scripted_battle.hpp"
 
@@ -551,7 +552,8 @@ std::function<Launch()> besideAnotherTracker(
 const std::string pageMarker =
     "<!DOCTYPE html>\n<!-- atb-tracker view: rewritten while a battle runs -->\n";
 
-// Every line of `events` is whole, one object from its seq on, and seq only grows.
+// Every line of `events` is whole, one object from its seq on that the schema takes, and seq
+// only grows.
 void expectWholeLines(const std::string& events) {
   EXPECT_TRUE(events.empty() || events.ends_with('\n')) << "its last line is cut short";
   long long last = 0;
@@ -562,6 +564,10 @@ void expectWholeLines(const std::string& events) {
     EXPECT_GT(seq, last) << line;
     last = seq;
   }
+  const std::string copy = ::testing::TempDir() + "atb-fault-events-" + std::to_string(getpid());
+  std::ofstream(copy, std::ios::binary) << events;
+  EXPECT_EQ(atb::testing::eventsSchemaFaults(copy), "");
+  std::remove(copy.c_str());
 }
 
 // Events far beyond what a pipe and the tracker keep for a reader that does not read: 1.6 MB.
@@ -1140,7 +1146,7 @@ const Row rows[] = {
        Launch how{{}, {"--events", "ev.jsonl"}, {}, {}};
        how.before = [](const Scratch& scratch) {
          spill(scratch.path("ev.jsonl"),
-               "{\"seq\":1,\"type\":\"format\",\"version\":1}\n{\"seq\":2,\"type\":\"ask");
+               "{\"seq\":1,\"type\":\"format\",\"version\":2}\n{\"seq\":2,\"type\":\"ask");
        };
        return how;
      },
@@ -1148,7 +1154,7 @@ const Row rows[] = {
      [](const Result& r) {
        const std::string events = slurp(r.dir + "ev.jsonl");
        const std::string before =
-           "{\"seq\":1,\"type\":\"format\",\"version\":1}\n{\"seq\":2,\"type\":\"ask\n";
+           "{\"seq\":1,\"type\":\"format\",\"version\":2}\n{\"seq\":2,\"type\":\"ask\n";
        ASSERT_TRUE(events.starts_with(before + "{\"seq\":1,\"type\":\"format\"")) << events;
        expectWholeLines(events.substr(before.size()));
      }},
@@ -1203,7 +1209,7 @@ const Row rows[] = {
        EXPECT_TRUE(exitsWithin(pid, 15s)) << "the battle waited for the reader";
        std::string seen;
        drain(reader, seen, std::chrono::steady_clock::now() + 10s);
-       EXPECT_TRUE(seen.starts_with("{\"seq\":1,\"type\":\"format\",\"version\":1}\n"));
+       EXPECT_TRUE(seen.starts_with("{\"seq\":1,\"type\":\"format\",\"version\":2}\n"));
        expectWholeLines(seen);
      }),
      0, droppedEvents, std::nullopt},

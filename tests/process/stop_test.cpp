@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "events_check.hpp"
 #include "in_memory.hpp"
 #include "scripted_battle.hpp"
 
@@ -288,6 +289,7 @@ TEST_P(StopTest, NamesTheTrueReasonAndKeepsTheJournal) {
   EXPECT_NE(slurp(at("page.html")).find("id=\"state\">Stopped: " + row.reason + "<"),
             std::string::npos)
       << slurp(at("page.html"));
+  EXPECT_EQ(atb::testing::eventsSchemaFaults(at("events.jsonl").string()), "");
   std::istringstream events(slurp(at("events.jsonl")));
   std::string line;
   std::string last;
@@ -297,6 +299,10 @@ TEST_P(StopTest, NamesTheTrueReasonAndKeepsTheJournal) {
   const nlohmann::json stopped = nlohmann::json::parse(last, nullptr, false);
   EXPECT_EQ(stopped.value("type", ""), "stopped") << last;
   EXPECT_EQ(stopped.value("reason", ""), row.reason) << last;
+  // The field where it stopped, once its question showed: both units typed before the stop.
+  if (row.stop == Stop::signal || row.stop == Stop::terminalClosed) {
+    EXPECT_EQ(stopped.value("roster", nlohmann::json::array()).size(), 2U) << last;
+  }
 
   if (!row.journal || row.stop == Stop::outputFull) {
     return;

@@ -18,12 +18,14 @@ namespace {
 
 using atb::battle::BattleState;
 using atb::battle::beforeFirstSlot;
+using atb::battle::HolderListing;
 using atb::battle::soonestSlots;
 
 BattleState stateWith(const std::vector<std::int32_t>& countdowns) {
   BattleState state;
   for (const std::int32_t countdown : countdowns) {
-    state.roster.emplace_back("U" + std::to_string(state.roster.size()), countdown);
+    state.roster.emplace_back("U" + std::to_string(state.roster.size()), countdown,
+                              static_cast<std::int32_t>(state.roster.size()));
   }
   return state;
 }
@@ -46,10 +48,17 @@ std::vector<std::size_t> announcementOrder(const BattleState& state, std::size_t
   return slots;
 }
 
-std::vector<std::size_t> found(const BattleState& state, std::size_t x, std::size_t wanted) {
+std::vector<std::size_t> found(const BattleState& state, std::size_t x, std::size_t wanted,
+                               HolderListing holders = HolderListing::listed) {
   std::vector<std::size_t> slots(wanted, 9999);
-  slots.resize(soonestSlots(state, x, slots));
+  slots.resize(soonestSlots(state, x, slots, holders));
   return slots;
+}
+
+// The slots of `order` whose units hold no action.
+std::vector<std::size_t> holdingNone(const BattleState& state, std::vector<std::size_t> order) {
+  std::erase_if(order, [&state](std::size_t j) { return state.holders.holds(state.roster[j]); });
+  return order;
 }
 
 std::vector<std::size_t> firstOf(std::vector<std::size_t> slots, std::size_t count) {
@@ -90,7 +99,8 @@ TEST(SoonestSlotsTest, FindsTheFirstUnitsInAnnouncementOrder) {
 }
 
 // Many random rosters, small countdowns so that passes tie often, and larger rosters where the
-// units after the first few must displace the ones kept.
+// units after the first few must displace the ones kept; some with units holding an action,
+// which are listed or passed over as asked (none left, in some, when all of them hold one).
 TEST(SoonestSlotsTest, AgreesWithTheLongWayOnRandomRosters) {
   std::mt19937 random(20261216);
   for (int round = 0; round < 2000; ++round) {
@@ -105,12 +115,21 @@ TEST(SoonestSlotsTest, AgreesWithTheLongWayOnRandomRosters) {
     if (round % 4 == 0) {
       std::sort(countdowns.rbegin(), countdowns.rend());
     }
-    const BattleState state = stateWith(countdowns);
+    BattleState state = stateWith(countdowns);
+    const auto holdOneIn = static_cast<std::uint32_t>(round % 3 == 1 ? 1 + round % 4 : 0);
+    for (const atb::battle::Unit& unit : state.roster) {
+      if (holdOneIn != 0 && random() % holdOneIn == 0) {
+        state.holders.kept(unit);
+      }
+    }
     const std::size_t x = round % 5 == 0
                               ? beforeFirstSlot
                               : std::uniform_int_distribution<std::size_t>(0, size - 1)(random);
     const std::size_t wanted = round % 7 == 0 ? 64 : 3;
     ASSERT_EQ(found(state, x, wanted), firstOf(announcementOrder(state, x), wanted))
+        << "round " << round;
+    ASSERT_EQ(found(state, x, wanted, HolderListing::passedOver),
+              firstOf(holdingNone(state, announcementOrder(state, x)), wanted))
         << "round " << round;
   }
 }

@@ -1,5 +1,6 @@
-// The event stream read back with a real JSON parser and held against the dialogue it follows:
-// random battles with changes, :undo and a resume, and names made to break a line of JSON.
+// The event stream read back with a real JSON parser, checked against its schema and held
+// against the dialogue it follows: random battles with changes, :undo and a resume, and names
+// made to break a line of JSON.
 #include "outputs/event_stream.hpp"
 
 #include <gtest/gtest.h>
@@ -14,15 +15,19 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <random>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "combat/commands.hpp"
 #include "console/escape.hpp"
+#include "events_check.hpp"
 #include "in_memory.hpp"
 #include "scripted_battle.hpp"
 #include "session/session.hpp"
@@ -46,8 +51,10 @@ std::vector<std::string> linesOf(const std::string& text) {
 }
 
 // Every line of the file parsed, split into the runs of the tracker that wrote them: each run
-// begins with the format line and numbers its events from 1 with no gap.
+// begins with the format line and numbers its events from 1 with no gap. Each line is one the
+// schema takes.
 std::vector<std::vector<json>> runsIn(const std::filesystem::path& path) {
+  EXPECT_EQ(atb::testing::eventsSchemaFaults(path.string()), "");
   const std::string text = slurp(path);
   EXPECT_TRUE(text.empty() || text.back() == '\n') << "a line was left unfinished";
   std::vector<std::vector<json>> runs;
@@ -60,7 +67,7 @@ std::vector<std::vector<json>> runsIn(const std::filesystem::path& path) {
       continue;
     }
     if (event.value("type", "") == "format") {
-      EXPECT_EQ(event, json::parse(R"({"seq":1,"type":"format","version":1})"));
+      EXPECT_EQ(event, json::parse(R"({"seq":1,"type":"format","version":2})"));
       runs.emplace_back();
     } else {
       EXPECT_FALSE(runs.empty()) << "no format line before " << line;
@@ -143,14 +150,22 @@ std::vector<Shown> dialogueOf(const std::string& out) {
 
 // The report or restored event `event` against the report `shown`: the same turn and size, and
 // its soonest units and holders are those rows; with their values, unless the pass has gone on
-// since the report (as it has when a replay brought the battle back to a question).
+// since the report (as it has when a replay brought the battle back to a question). No holder
+// is among the soonest: it is not due.
 void expectSameReport(const json& event, const Shown& shown, std::int64_t turn,
                       bool values = true) {
   SCOPED_TRACE(event.dump());
   EXPECT_EQ(event.at("turn"), turn);
   ASSERT_EQ(event.at("units"), shown.rows.size());
-  EXPECT_EQ(event.at("soonest").size(), std::min<std::size_t>(5, shown.rows.size()));
+  const std::size_t holders = event.at("holderCount");
+  ASSERT_LE(holders, shown.rows.size());
+  EXPECT_EQ(event.at("soonest").size(), std::min<std::size_t>(5, shown.rows.size() - holders));
+  std::set<std::int64_t> holding;
+  for (const json& unit : event.at("holders")) {
+    holding.insert(unit.at("id").get<std::int64_t>());
+  }
   for (const json& unit : event.at("soonest")) {
+    EXPECT_FALSE(holding.contains(unit.at("id").get<std::int64_t>())) << "a holder is soonest";
     const auto& row = shown.rows.at(unit.at("slot").get<std::size_t>());
     EXPECT_EQ(unit.at("name"), row.first);
     if (values) {
@@ -215,6 +230,12 @@ void expectEventsFollow(const std::vector<json>& events, const std::string& out)
     const std::string type = event.at("type");
     const Shown* shown = dialogue.peek();
     if (type == "change") {
+      // Where the battle stands after the change is told, not shown.
+      if (event.at("kind") != "ended") {
+        ASSERT_LT(e + 1, events.size());
+        ASSERT_EQ(events[e + 1].at("type"), "report");
+        ++e;
+      }
       // At the table, a question that a change leaves standing is shown again.
       const bool stands = e + 1 < events.size() && events[e + 1].at("type") != "asked";
       if (stands && shown != nullptr && shown->kind == Shown::Kind::question &&
@@ -261,37 +282,102 @@ void expectEventsFollow(const std::vector<json>& events, const std::string& out)
   EXPECT_TRUE(dialogue.done()) << "shown, and no event tells it";
 }
 
-// The answers the events tell, with the words :undo took back taken out again: what the
-// battle kept, in order.
-std::vector<std::string> keptAnswers(const std::vector<std::vector<json>>& runs) {
-  std::vector<std::string> kept;
-  for (const auto& run : runs) {
-    for (const json& event : run) {
-      if (event.at("type") == "answer") {
-        kept.push_back(event.at("word"));
-      } else if (event.at("type") == "undone" &&
-                 !event.at("word").get<std::string>().starts_with(':')) {
-        EXPECT_FALSE(kept.empty());
-        if (!kept.empty()) {
-          EXPECT_EQ(kept.back(), event.at("word"));
-          kept.pop_back();
-        }
+// The events a consumer keeps by the rule the manual gives: `undone` drops every event kept
+// from the first whose input is at least its own up to it; within its run, `cancels` names the
+// same first event by its seq. The undone lines themselves are not kept.
+std::vector<json> keptEvents(const std::vector<std::vector<json>>& runs) {
+  struct Kept {
+    json event;
+    std::size_t run = 0;
+  };
+  std::vector<Kept> kept;
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    for (const json& event : runs[r]) {
+      if (event.at("type") != "undone") {
+        kept.push_back({event, r});
+        continue;
       }
+      const std::size_t input = event.at("input");
+      const auto byInput = std::find_if(kept.begin(), kept.end(), [input](const Kept& k) {
+        return k.event.value("input", std::size_t{0}) >= input;
+      });
+      if (event.contains("cancels")) {
+        const std::uint64_t cancels = event.at("cancels");
+        const auto bySeq = std::find_if(kept.begin(), kept.end(), [r, cancels](const Kept& k) {
+          return k.run == r && k.event.at("seq").get<std::uint64_t>() >= cancels;
+        });
+        EXPECT_EQ(bySeq - kept.begin(), byInput - kept.begin())
+            << "cancels and input name different events: " << event.dump();
+      }
+      kept.erase(byInput, kept.end());
     }
   }
-  return kept;
+  std::vector<json> events;
+  events.reserve(kept.size());
+  for (Kept& k : kept) {
+    events.push_back(std::move(k.event));
+  }
+  return events;
 }
 
-// The words typed that the events tell as answers: the unit count, then every word after
-// setup but the commands.
-std::vector<std::string> answersIn(const std::vector<std::string>& lines, std::size_t setupWords) {
-  std::vector<std::string> answers;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if ((i == 0 || i >= setupWords) && !lines[i].starts_with(':')) {
-      answers.push_back(lines[i]);
+// The kind of change a command line makes, as the events name it.
+std::string changeKindOf(const std::string& line) {
+  using atb::combat::CommandId;
+  const atb::combat::CommandInfo* const command =
+      atb::combat::findCommand(line.substr(0, line.find(' ')));
+  if (command == nullptr) {
+    return "no command";
+  }
+  switch (command->id) {
+    case CommandId::add:
+      return "added";
+    case CommandId::remove:
+      return "removed";
+    case CommandId::set:
+      return "set";
+    case CommandId::rename:
+      return "renamed";
+    case CommandId::end:
+      return "ended";
+    default:
+      return "no change";
+  }
+}
+
+// The kept events' inputs number the battle's words as `words` (the journal's lines, or the
+// words typed without one) hold them: each answer means its word, each change is its command,
+// `began` is the last word of setup, and the other words of setup are told by nothing.
+void expectInputsNumberTheWords(const std::vector<json>& kept,
+                                const std::vector<std::string>& words, std::size_t setupWords) {
+  std::map<std::size_t, json> told;
+  for (const json& event : kept) {
+    if (event.contains("input")) {
+      const std::size_t input = event.at("input");
+      EXPECT_LE(input, words.size()) << event.dump();
+      EXPECT_TRUE(told.emplace(input, event).second) << "told twice: " << event.dump();
     }
   }
-  return answers;
+  for (std::size_t n = 1; n <= words.size(); ++n) {
+    const std::string& word = words[n - 1];
+    SCOPED_TRACE("word " + std::to_string(n) + ": " + word);
+    if (n > 1 && n < setupWords) {
+      EXPECT_FALSE(told.contains(n));
+      continue;
+    }
+    ASSERT_TRUE(told.contains(n));
+    const json& event = told.at(n);
+    if (n == setupWords) {
+      EXPECT_EQ(event.at("type"), "began");
+    } else if (word.starts_with(':')) {
+      EXPECT_EQ(event.at("type"), "change");
+      EXPECT_EQ(event.at("kind"), changeKindOf(word));
+    } else if (event.contains("value")) {
+      EXPECT_EQ(event.at("value"), std::stoi(word));
+    } else {
+      EXPECT_EQ(event.at("type"), "answer");
+      EXPECT_EQ(event.at("yes"), word == "Yes");
+    }
+  }
 }
 
 std::size_t countType(const std::vector<json>& events, const std::string& type) {
@@ -409,16 +495,14 @@ TEST_F(EventStreamTest, EventsFollowTheDialogue) {
       undone += countType(told, "undone");
     }
     EXPECT_EQ(undone, c.undos);
-    const std::vector<std::string> kept = keptAnswers(runs);
-    if (c.journaled) {
-      EXPECT_EQ(kept, answersIn(linesOf(slurp(journal)), setupWords));
-    } else {
-      EXPECT_EQ(kept, answersIn(lines, setupWords));
-    }
+    expectInputsNumberTheWords(keptEvents(runs), c.journaled ? linesOf(slurp(journal)) : lines,
+                               setupWords);
   }
 }
 
-// The actions and changes a short battle tells, whole: what each answer did to which unit.
+// The actions and changes a short battle tells, whole: what each answer did to which unit, in
+// which turn, by the number of the word that did it. The turn's end is told as the battle-over
+// answer is taken, before the held action is settled in the new turn.
 TEST_F(EventStreamTest, ActionsAndChangesSayWhatHappenedToWhom) {
   // C joins, is renamed, set and leaves; A keeps its action for the next turn and is named at
   // the turn end; B uses a saved action at once, then takes its action twice; the battle is
@@ -441,21 +525,21 @@ TEST_F(EventStreamTest, ActionsAndChangesSayWhatHappenedToWhom) {
     }
   }
   const json expected = json::parse(R"([
-    {"type":"began","units":[{"slot":0,"name":"A","countdown":1},{"slot":1,"name":"B","countdown":1}]},
-    {"type":"change","kind":"added","slot":0,"name":"C","countdown":50},
-    {"type":"change","kind":"renamed","slot":0,"name":"D","formerName":"C","countdown":50},
-    {"type":"change","kind":"set","slot":0,"name":"D","countdown":40},
-    {"type":"change","kind":"removed","slot":0,"name":"D"},
-    {"type":"action","what":"saved","slot":0,"name":"A"},
-    {"type":"action","what":"kept","slot":0,"name":"A"},
-    {"type":"action","what":"saved","slot":1,"name":"B"},
-    {"type":"action","what":"usedNow","slot":1,"name":"B"},
-    {"type":"action","what":"taken","slot":1,"name":"B"},
-    {"type":"action","what":"settled","slot":0,"name":"A","countdown":70},
-    {"type":"turnEnd","turn":2,"battleOver":"No"},
-    {"type":"action","what":"taken","slot":1,"name":"B"},
-    {"type":"change","kind":"ended"},
-    {"type":"concluded","turn":2}
+    {"type":"began","input":5,"units":2,"roster":[{"id":0,"slot":0,"name":"A","countdown":1},{"id":1,"slot":1,"name":"B","countdown":1}]},
+    {"type":"change","kind":"added","input":6,"id":2,"slot":0,"name":"C","countdown":50},
+    {"type":"change","kind":"renamed","input":7,"id":2,"slot":0,"name":"D","formerName":"C","countdown":50},
+    {"type":"change","kind":"set","input":8,"id":2,"slot":0,"name":"D","countdown":40},
+    {"type":"change","kind":"removed","input":9,"id":2,"slot":0,"name":"D"},
+    {"type":"action","what":"saved","turn":1,"id":0,"slot":0,"name":"A"},
+    {"type":"action","what":"kept","turn":1,"id":0,"slot":0,"name":"A"},
+    {"type":"action","what":"saved","turn":1,"id":1,"slot":1,"name":"B"},
+    {"type":"action","what":"usedNow","turn":1,"id":1,"slot":1,"name":"B"},
+    {"type":"action","what":"taken","turn":1,"id":1,"slot":1,"name":"B"},
+    {"type":"turnEnd","turn":2,"battleOver":false},
+    {"type":"action","what":"settled","turn":2,"id":0,"slot":0,"name":"A","countdown":70},
+    {"type":"action","what":"taken","turn":2,"id":1,"slot":1,"name":"B"},
+    {"type":"change","kind":"ended","input":21},
+    {"type":"concluded","turn":2,"roster":[{"id":0,"slot":0,"name":"A","countdown":69},{"id":1,"slot":1,"name":"B","countdown":0}]}
   ])");
   EXPECT_EQ(json(told), expected) << shown.out;
 }
@@ -500,16 +584,14 @@ TEST_F(EventStreamTest, EveryNameReadsBackFromValidJson) {
       if (event.contains("name")) {
         named.push_back(event.at("name"));
       }
-      for (const char* list : {"units", "soonest"}) {
-        if (event.contains(list) && event.at(list).is_array()) {
-          for (const json& unit : event.at(list)) {
-            named.push_back(unit.at("name"));
-          }
+      for (const char* list : {"roster", "soonest"}) {
+        for (const json& unit : event.value(list, json::array())) {
+          named.push_back(unit.at("name"));
         }
       }
     }
-    // Began, asked, the action taken, its report and the turn end's.
-    ASSERT_EQ(named.size(), 5U);
+    // Began, asked, the action taken, its report, the turn end's and the field as it concluded.
+    ASSERT_EQ(named.size(), 6U);
     for (const json& name : named) {
       EXPECT_EQ(name, c.reads);
     }
@@ -532,19 +614,33 @@ TEST_F(EventStreamTest, ALargeRosterBeginsInOneLine) {
             6U);  // format, the unit count asked and answered, began, asked, stopped
   const json& began = runs[0][3];
   ASSERT_EQ(began.at("type"), "began");
-  ASSERT_EQ(began.at("units").size(), static_cast<std::size_t>(units));
+  EXPECT_EQ(began.at("units"), units);
+  ASSERT_EQ(began.at("roster").size(), static_cast<std::size_t>(units));
   std::string replaced;
   for (int i = 0; i < 20; ++i) {
     replaced += "\xef\xbf\xbd";
   }
-  for (std::size_t slot = 0; slot < began.at("units").size(); ++slot) {
-    const json& unit = began.at("units")[slot];
-    // The roster is not ordered until the first report: slots are as typed.
+  for (std::size_t slot = 0; slot < began.at("roster").size(); ++slot) {
+    const json& unit = began.at("roster")[slot];
+    // The roster is not ordered until the first report: slots are as typed, and so are ids.
     EXPECT_EQ(unit.at("slot"), slot);
+    EXPECT_EQ(unit.at("id"), slot);
     EXPECT_EQ(unit.at("name"),
               "Unit" + std::to_string(slot) + (slot % 2 == 0 ? std::string(20, 'x') : replaced));
     EXPECT_EQ(unit.at("countdown"), 100 - static_cast<int>(slot % 90));
   }
+  // The field where it stopped, whole too, as long as the line, in pieces of its own.
+  const json& stopped = runs[0].back();
+  ASSERT_EQ(stopped.at("type"), "stopped");
+  ASSERT_EQ(stopped.at("roster").size(), static_cast<std::size_t>(units));
+  std::set<std::int64_t> ids;
+  for (std::size_t slot = 0; slot < stopped.at("roster").size(); ++slot) {
+    const json& unit = stopped.at("roster")[slot];
+    EXPECT_EQ(unit.at("slot"), slot);
+    ids.insert(unit.at("id").get<std::int64_t>());
+    EXPECT_EQ(unit.at("name"), began.at("roster")[unit.at("id").get<std::size_t>()].at("name"));
+  }
+  EXPECT_EQ(ids.size(), static_cast<std::size_t>(units));
 }
 
 // The events follow the battle without changing it: the dialogue is the same byte for byte.
@@ -607,6 +703,138 @@ TEST_F(EventStreamTest, AReplayIsToldOnlyWhereItLeavesTheBattle) {
       EXPECT_EQ(last[from].at("question"), c.question) << c.runs.front();
       EXPECT_EQ(last[from].at("name"), "Y") << c.runs.front();
     }
+  }
+}
+
+// What an undone cancels: `input` is the number of the word taken back; `cancels`, the seq of
+// the first event this run made for it, is there only when this run made one. Either way the
+// consumer's rule leaves the events of the words the journal still holds. Each row: the words
+// of each run of a journaled battle, and the type of the event `cancels` names in the last
+// undone, or nothing when it must be absent.
+TEST_F(EventStreamTest, AnUndoneSaysWhatItCancels) {
+  const std::string setUp = "3\nX\n98\nY\n99\nZ\n90\n";
+  const struct {
+    std::vector<std::string> runs;
+    std::size_t input;
+    std::string cancels;
+  } cases[] = {
+      {{setUp + "Yes\n:undo\n"}, 8, "answer"},
+      {{setUp + ":set Z 7\n:undo\n"}, 8, "change"},
+      // the last value of setup began the battle: its beginning is cancelled with it
+      {{setUp + ":undo\n"}, 7, "began"},
+      // a name made no event
+      {{"3\nX\n:undo\n"}, 2, ""},
+      // taken back, typed again and taken back again: the second time's
+      {{setUp + "Yes\n:undo\nYes\n:undo\n"}, 8, "answer"},
+      {{setUp + "Yes\nNo\n:undo\n:undo\n"}, 8, "answer"},
+      // taken before this run: the rule by input finds it in the runs before
+      {{setUp + "Yes\n", ":undo\n"}, 8, ""},
+      {{setUp, ":undo\n"}, 7, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.runs.back());
+    clear();
+    for (const std::string& words : c.runs) {
+      static_cast<void>(run(words, true));
+    }
+    const std::vector<std::vector<json>> runs = runsIn(events);
+    ASSERT_EQ(runs.size(), c.runs.size());
+    const std::vector<json>& last = runs.back();
+    const auto undone = std::find_if(
+        last.rbegin(), last.rend(), [](const json& event) { return event.at("type") == "undone"; });
+    ASSERT_NE(undone, last.rend());
+    EXPECT_EQ(undone->at("input"), c.input);
+    if (c.cancels.empty()) {
+      EXPECT_FALSE(undone->contains("cancels")) << undone->dump();
+    } else {
+      ASSERT_TRUE(undone->contains("cancels")) << undone->dump();
+      const std::size_t seq = undone->at("cancels");
+      ASSERT_LT(seq, undone->at("seq").get<std::size_t>());
+      const json& cancelled = last.at(seq - 1);
+      EXPECT_EQ(cancelled.at("type"), c.cancels);
+      EXPECT_EQ(cancelled.at("input"), c.input);
+    }
+    expectInputsNumberTheWords(keptEvents(runs), linesOf(slurp(journal)), 7);
+  }
+}
+
+// The turn's end is told as the battle-over answer is taken, with what that answer means, even
+// when the battle stops at the held action's question that follows.
+TEST_F(EventStreamTest, TheTurnEndIsToldAsTheTurnChanges) {
+  const struct {
+    std::string words;
+    std::vector<std::string> types;
+    bool over;
+  } cases[] = {
+      // A keeps its action, the turn ends, and the input ends at the held slot's question
+      {"1\nA\n99\nNo\nNo\nNo\n", {"answer", "turnEnd", "asked", "stopped"}, false},
+      {"1\nA\n99\nNo\nNo\nYes\n", {"answer", "turnEnd", "asked", "stopped"}, true},
+      // the battle is over once the pass completes: no held action, its new turn's report
+      {"1\nA\n99\nYes\nYes\n", {"answer", "turnEnd", "report", "concluded"}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words);
+    clear();
+    static_cast<void>(run(c.words, false));
+    const std::vector<std::vector<json>> runs = runsIn(events);
+    ASSERT_EQ(runs.size(), 1U);
+    const std::vector<json>& told = runs[0];
+    const auto over = std::find_if(told.begin(), told.end(), [](const json& event) {
+      return event.at("type") == "answer" && event.at("question") == "battleOver";
+    });
+    ASSERT_NE(over, told.end());
+    std::vector<std::string> types;
+    for (auto event = over; event != told.end(); ++event) {
+      types.push_back(event->at("type"));
+      if (event->contains("turn")) {
+        EXPECT_EQ(event->at("turn"), 2) << event->dump();
+      }
+    }
+    EXPECT_EQ(types, c.types);
+    EXPECT_EQ(over->at("yes"), c.over);
+    EXPECT_EQ((over + 1)->at("battleOver"), c.over);
+  }
+}
+
+// The schema is strict: a line of the first format, or with a field too many, too few or of
+// the wrong kind, is refused, named by its line. Each row is one line of one file.
+TEST_F(EventStreamTest, TheSchemaRefusesWhatTheFormatDoesNotSay) {
+  if (!atb::testing::eventsCheckable) {
+    GTEST_SKIP() << "the validator runs in the Linux build";
+  }
+  const char* const lines[] = {
+      R"({"seq":1,"type":"format","version":1})",
+      R"({"seq":2,"type":"format","version":2})",
+      R"({"seq":2,"type":"answer","question":"takingAction","word":"Yes"})",
+      R"({"seq":2,"type":"answer","question":"heldSlot","input":9,"yes":true})",
+      R"({"seq":2,"type":"answer","question":"battleOver","input":9})",
+      R"({"seq":2,"type":"began","input":5,"units":[{"slot":0,"name":"A","countdown":1}]})",
+      R"({"seq":2,"type":"began","input":5,"units":1,"roster":[{"slot":0,"name":"A","countdown":1}]})",
+      R"({"seq":2,"type":"asked","question":"takingAction","turn":1,"slot":0,"name":"A"})",
+      R"({"seq":2,"type":"action","what":"taken","id":0,"slot":0,"name":"A"})",
+      R"({"seq":2,"type":"action","what":"kept","turn":1,"id":0,"slot":0,"name":"A","countdown":777})",
+      R"({"seq":2,"type":"turnEnd","turn":2,"battleOver":"No"})",
+      R"({"seq":2,"type":"change","kind":"removed","input":9,"id":0,"slot":0,"name":"A","countdown":1})",
+      R"({"seq":2,"type":"change","kind":"fled","input":9,"id":0,"slot":0,"name":"A"})",
+      R"({"seq":2,"type":"undone","word":"Yes"})",
+      R"({"seq":2,"type":"report","turn":1,"actions":0,"units":6,"soonest":[],"holders":[]})",
+      R"({"seq":2,"type":"restored","cause":"redo","words":3,"question":"heldSlot","turn":1,"actions":0,"units":0,"soonest":[],"holders":[],"holderCount":0,"roster":[]})",
+      R"({"seq":2,"type":"stopped","reason":"bored","turn":1})",
+      R"({"seq":2,"type":"concluded","turn":1,"units":2})",
+      R"({"seq":2,"type":"battle","turn":1})",
+  };
+  {
+    std::ofstream file(events, std::ios::binary | std::ios::trunc);
+    for (const char* line : lines) {
+      file << line << "\n";
+    }
+  }
+  // One run of the validator for them all, which names each line it refuses.
+  const std::string faults = atb::testing::eventsSchemaFaults(events.string());
+  for (std::size_t i = 0; i < std::size(lines); ++i) {
+    EXPECT_NE(faults.find(events.string() + ":" + std::to_string(i + 1) + ": "), std::string::npos)
+        << lines[i] << "\n"
+        << faults;
   }
 }
 
