@@ -35,7 +35,8 @@ namespace atb::battle {
 inline constexpr std::size_t soonestAtMost = 64;
 
 // Whether units holding an action for the turn end are listed among the soonest: a holder is
-// not announced when its countdown runs out, it acts when a turn end names it.
+// parked at a countdown of 777 and acts when a turn end names it, before that runs out but in a
+// turn of 777 passes.
 enum class HolderListing { listed, passedOver };
 
 // The slots of the units in the order they will be announced, by the pass they come due in,

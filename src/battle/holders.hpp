@@ -16,6 +16,7 @@ class Holders {
   void kept(const Unit& unit);
   void named(const Unit& unit);
   [[nodiscard]] bool empty() const { return units_.empty(); }
+  [[nodiscard]] std::size_t size() const { return units_.size(); }
   [[nodiscard]] bool holds(const Unit& unit) const;
   // Where each holder stands now, in the order they kept their actions: one pass over the roster.
   [[nodiscard]] std::vector<std::size_t> slotsIn(const Roster& roster) const;

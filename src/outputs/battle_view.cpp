@@ -528,7 +528,9 @@ class BattleView final : public Follower {
     // The unit acting now comes first; the others in the order they will be announced after it.
     const bool acting = about != nobody && battle::traitsOf(*question_).aboutActiveUnit;
     std::array<std::size_t, nextShown + 1> found{};
-    const std::size_t count = battle::soonestSlots(state, x_, found);
+    // Holders have a list of their own: they act when a turn end names them.
+    const std::size_t count =
+        battle::soonestSlots(state, x_, found, battle::HolderListing::passedOver);
     std::array<std::size_t, nextShown> soonest{};
     std::size_t shown = 0;
     if (acting) {
@@ -539,7 +541,11 @@ class BattleView final : public Follower {
         soonest[shown++] = found[k];
       }
     }
-    const std::size_t nextMore = state.roster.size() - std::min(shown, state.roster.size());
+    // The units the list could hold: all but the holders, though the unit asked may be one.
+    const std::size_t candidates = state.roster.size() -
+                                   std::min(state.holders.size(), state.roster.size()) +
+                                   (acting && state.holders.holds(state.roster[about]) ? 1 : 0);
+    const std::size_t nextMore = candidates - std::min(shown, candidates);
     text += "<section id=\"next-panel\" class=\"panel\"><h2>Next up, ticks until each acts</h2>";
     openList(text, "ol", "next", nextMore);
     for (std::size_t k = 0; k < shown; ++k) {
@@ -549,8 +555,6 @@ class BattleView final : public Follower {
       text += "<span class=\"atb\">";
       if (acting && k == 0) {
         text += "now";
-      } else if (state.holders.holds(unit)) {
-        text += "holding";
       } else {
         appendCountdown(text, unit.unitATBVal());
       }

@@ -207,7 +207,10 @@ TEST_F(BattleViewTest, ShowsTheBattleAsItStands) {
        setUp + "No\nNo\n",
        true,
        {"<ul id=\"holders\" data-fit><li><span class=\"name\">Ana</span></li></ul>",
-        ">Ana</span><span class=\"atb\">holding<"}},
+        // Not among the next up: a holder acts when a turn end names it.
+        "<ol id=\"next\" data-fit><li class=\"waiting\"><span "
+        "class=\"name\">Bo</span><span class=\"atb\">now</span></li><li><span "
+        "class=\"name\">Cy</span><span class=\"atb\">in 3</span></li></ol>"}},
       {"the game master asked",
        "1\nAna\n99\nYes\n",
        true,
@@ -402,10 +405,10 @@ TEST_F(BattleViewTest, ListsABoundedNumberOfUnits) {
   EXPECT_EQ(countOf(text.substr(holders, text.find("</ul>", holders) - holders), "<li"), 20U);
   EXPECT_NE(text.find(">Unit 1000<"), std::string::npos);
   // What the page leaves out is counted; its script adds what the screen has no room for.
-  EXPECT_NE(text.find("<ol id=\"next\" data-fit data-more=\"199990\">"), std::string::npos);
+  EXPECT_NE(text.find("<ol id=\"next\" data-fit data-more=\"199940\">"), std::string::npos);
   EXPECT_NE(text.find("<ul id=\"holders\" data-fit data-more=\"30\">"), std::string::npos);
   EXPECT_NE(text.find(">+30 more<"), std::string::npos);
-  EXPECT_NE(text.find(">+199990 more<"), std::string::npos);
+  EXPECT_NE(text.find(">+199940 more<"), std::string::npos);
   EXPECT_NE(text.find("Actions 0 of 200000"), std::string::npos);
   EXPECT_LT(text.size(), 16U * 1024);
 }
