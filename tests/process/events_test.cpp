@@ -101,15 +101,7 @@ TEST(EventsProcessTest, AReaderThatLeavesCostsTheBattleNothing) {
 }
 
 using json = nlohmann::json;
-
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    lines.push_back(line);
-  }
-  return lines;
-}
+using atb::testing::linesOf;
 
 // Runs `command` with the shell in `folder`; its exit status.
 int shell(const std::filesystem::path& folder, const std::string& command) {

@@ -1,9 +1,21 @@
 #pragma once
 
 #include <cstdio>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace atb::testing {
+
+// The lines of `text`, without their line ends: the events of a file, or a journal's words.
+inline std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    lines.push_back(line);
+  }
+  return lines;
+}
 
 // Whether a file of events can be checked against the schema here: not in a Windows build,
 // whose tests run under wine and cannot start the validator.
