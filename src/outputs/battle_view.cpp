@@ -134,10 +134,10 @@ void appendNameSpan(std::string& to, std::string_view name) {
   to += "</span>";
 }
 
-// A countdown as players read it: ticks until the unit acts.
+// A countdown as players read it: ticks until the unit acts, at least the one that makes it due.
 void appendCountdown(std::string& to, std::int32_t countdown) {
   to += "in ";
-  console::appendNumber(to, countdown);
+  console::appendNumber(to, std::max(countdown, std::int32_t{1}));
 }
 
 // One change at the table, as a line of the story.
@@ -299,11 +299,13 @@ class BattleView final : public Follower {
            state_->turnNumber);
     }
   }
-  void reported(const battle::BattleState& state, std::size_t x, bool turnEnded) override {
+  void turnEnded(const battle::BattleState& state) override {
+    // Told as the turn changes, before any held action is settled.
+    heard(state, x_);
+    tell("a new turn began", state.turnNumber);
+  }
+  void reported(const battle::BattleState& state, std::size_t x, bool /*turnEnded*/) override {
     heard(state, x);
-    if (turnEnded) {
-      tell("a new turn began", state.turnNumber);
-    }
   }
   void actionKept(const battle::BattleState& state, std::size_t x) override {
     heard(state, x);
@@ -547,6 +549,9 @@ class BattleView final : public Follower {
                                    (acting && state.holders.holds(state.roster[about]) ? 1 : 0);
     const std::size_t nextMore = candidates - std::min(shown, candidates);
     text += "<section id=\"next-panel\" class=\"panel\"><h2>Next up, ticks until each acts</h2>";
+    if (shown == 0) {
+      text += "<p class=\"none\">Nobody</p>";
+    }
     openList(text, "ol", "next", nextMore);
     for (std::size_t k = 0; k < shown; ++k) {
       const battle::Unit& unit = state.roster[soonest[k]];
@@ -613,6 +618,10 @@ class BattleView final : public Follower {
     text += script;
     text += "</head>\n<body class=\"";
     text += kind;
+    // A battle stopped while its units were entered keeps the setup's layout.
+    if (!setUp_ && kind != "setup") {
+      text += " setup";
+    }
     text += "\">\n<header>";
     if (!said.empty()) {
       text += "<p id=\"state\">";

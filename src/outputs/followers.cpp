@@ -75,8 +75,8 @@ void Followers::taken(std::string_view word) {
 
 void Followers::turnEnded(const battle::BattleState& state) {
   last_ = &state;
-  if (!replaying_) {
-    for (const auto& follower : all_) {
+  for (const auto& follower : all_) {
+    if (hears(*follower)) {
       follower->turnEnded(state);
     }
   }

@@ -191,7 +191,7 @@ TEST_F(BrowserTest, ShowsTheTurnTheUnitAskedAndTheOrder) {
        setUp + "Yes\nNo\nNo\n",
        "Turn 1",
        "Actions 2 of 4",
-       {"Aldric", "Mirelle", "Ogre", "Grub"},
+       {"Aldric", "Mirelle", "Ogre"},
        {"Grub"},
        {"Turn 1: Grub kept its action for the next turn", "Turn 1: Grub saved its action",
         "Turn 1: Aldric acted"}},
@@ -199,7 +199,7 @@ TEST_F(BrowserTest, ShowsTheTurnTheUnitAskedAndTheOrder) {
        setUp + "Yes\nNo\nNo\n:remove Ogre\n:add Sable 99\n",
        "Turn 1",
        "Actions 2 of 4",
-       {"Aldric", "Mirelle", "Sable", "Grub"},
+       {"Aldric", "Mirelle", "Sable"},
        {"Grub"},
        {"Turn 1: Sable joined, next in 1", "Turn 1: Ogre left",
         "Turn 1: Grub kept its action for the next turn", "Turn 1: Grub saved its action",
@@ -222,14 +222,18 @@ TEST_F(BrowserTest, ShowsTheTurnTheUnitAskedAndTheOrder) {
       EXPECT_EQ(std::vector<std::string>(next.begin(),
                                          next.begin() + static_cast<std::ptrdiff_t>(c.next.size())),
                 c.next);
-      // After the unit acting now, the order is the one the status line gives.
+      // After the unit acting now, the order is the one the status line gives, but for the
+      // holders, which the page lists apart.
       const std::vector<std::string> status = allOf(slurp(work / "err"), R"(soonest: ([^·\n]*))");
       ASSERT_FALSE(status.empty());
       const std::vector<std::string> soonest = allOf(status.back(), R"((\S+) -?\d+)");
-      const auto others = [&asked](const std::vector<std::string>& names) {
+      const auto others = [&](const std::vector<std::string>& names) {
         std::vector<std::string> kept;
-        std::copy_if(names.begin(), names.end(), std::back_inserter(kept),
-                     [&asked](const std::string& name) { return name != asked.back(); });
+        std::copy_if(
+            names.begin(), names.end(), std::back_inserter(kept), [&](const std::string& name) {
+              return name != asked.back() &&
+                     std::find(c.holders.begin(), c.holders.end(), name) == c.holders.end();
+            });
         return kept;
       };
       const std::vector<std::string> fromStatus = others(soonest);

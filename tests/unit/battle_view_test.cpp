@@ -186,7 +186,20 @@ TEST_F(BattleViewTest, ShowsTheBattleAsItStands) {
   const std::vector<Case> cases = {
       {"counting", "", true, {"class=\"setup\"", "Counting the units"}},
       {"entering", "3\nAna\n99\n", true, {"1 of 3 units entered"}},
-      {"stopped in setup", "3\nAna\n99\n", false, {"Stopped: input ended", "1 of 3"}},
+      // Stopped, it keeps the setup's layout.
+      {"stopped in setup",
+       "3\nAna\n99\n",
+       false,
+       {"Stopped: input ended", "1 of 3", "<body class=\"stopped setup\">"}},
+      // A countdown of 0 still takes the tick that makes the unit due.
+      {"a countdown set to 0",
+       setUp + ":set Cy 0\n",
+       true,
+       {">Cy</span><span class=\"atb\">in 1<"}},
+      {"every unit holding an action",
+       "1\nAna\n99\nNo\nNo\n",
+       true,
+       {"Next up, ticks until each acts</h2><p class=\"none\">Nobody</p>"}},
       {"asked",
        setUp,
        true,
@@ -285,7 +298,8 @@ TEST_F(BattleViewTest, TellsWhatJustHappened) {
       {"used at once", setUp + "No\nYes\n", "Turn 1: Ana used its saved action at once"},
       {"kept", setUp + "No\nNo\n", "Turn 1: Ana kept its action for the next turn"},
       {"settled", oneHolder, "Turn 2: Ana settled its held action, next in 95"},
-      {"a new turn", oneHolder + "No\n", "Turn 2: a new turn began"},
+      // As the turn changes, before the held action is settled.
+      {"a new turn", "1\nAna\n99\nNo\nNo\nNo\n", "Turn 2: a new turn began"},
       {"left", setUp + ":remove Bo\n", "Turn 1: Bo left"},
       {"joined", setUp + ":add Dee 97\n", "Turn 1: Dee joined, next in 3"},
       {"set", setUp + ":set Cy 2\n", "Turn 1: Cy's countdown was set, next in 2"},
