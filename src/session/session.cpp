@@ -236,22 +236,18 @@ class JournaledBattle final : public combat::Observer {
   // against the journal's line, and once the replay's last word is taken the table is seated;
   // a word typed after that is journaled.
   void taken(std::string_view word) override;
-  // At the table, a question that wants a countdown says so when the person is waited for,
-  // with the unit's base: a value typed as at setup (85) would make the unit wait that long.
-  void waiting() override {
-    const battle::BattleState* state = onlooker_.state();
-    const combat::Question question = onlooker_.question();
-    if (state == nullptr || dialogue_ == nullptr ||
-        (question != combat::Question::newestValue && question != combat::Question::heldValue)) {
+  // At the table, a question that wants a countdown says so as it is asked, with the unit's
+  // base: a value typed as at setup (85) would make the unit wait that long. Said whatever way
+  // the input comes (a replay's is thrown away), so that a battle says the same however its
+  // input arrives.
+  void asking(const battle::BattleState& state, combat::Question question,
+              std::optional<std::size_t> slot) override {
+    if (dialogue_ == nullptr ||
+        (question != combat::Question::newestValue && question != combat::Question::heldValue) ||
+        !slot || *slot >= state.roster.size()) {
       return;
     }
-    const std::optional<std::size_t> slot = onlooker_.about();
-    // Once a question: input that comes a byte at a time is waited for at every byte.
-    if (!slot || *slot >= state->roster.size() || countdownNoted_ == taken_) {
-      return;
-    }
-    countdownNoted_ = taken_;
-    const battle::Unit& unit = state->roster[*slot];
+    const battle::Unit& unit = state.roster[*slot];
     const std::string name = console::escapeWord(unit.nameOfUnit());
     dialogue_->diagnose("the answer is " + name + "'s countdown, not an ATB value: the ticks " +
                         "until " + name + " acts again (its base is " +
@@ -332,8 +328,6 @@ class JournaledBattle final : public combat::Observer {
   std::string carried_;
   // Lines in the journal, and how many of them this round's battle has taken.
   std::size_t replayed_ = 0;
-  // The word count at which the countdown question was last explained.
-  std::size_t countdownNoted_ = SIZE_MAX;
   std::size_t taken_ = 0;
   // While the journal from an earlier session is replayed for the first time: where its next
   // line starts, and what is wrong with it ("line N: …"), once something is.

@@ -342,9 +342,7 @@ TEST_F(SessionTest, OutputIsTheSameHoweverTheInputIsSplit) {
         atb::session::runSession(options, in, out, err, atb::console::Flushing::beforeWaiting);
     std::filesystem::remove(journal);
     EXPECT_EQ(out.str(), whole.out);
-    // But for the note a countdown question adds when the person is waited for.
-    EXPECT_EQ(std::regex_replace(err.str(), std::regex("atb-tracker: the answer is .*\n"), ""),
-              whole.err);
+    EXPECT_EQ(err.str(), whole.err);
     EXPECT_EQ(status, whole.status);
   }
 }
@@ -517,15 +515,18 @@ TEST_F(SessionTest, StatusLinesGoToStandardErrorOnly) {
   const Transcript status = run(input, true);
   EXPECT_EQ(status.out, plain.out);
   EXPECT_EQ(status.status, plain.status);
-  EXPECT_EQ(status.err,
-            "atb-tracker: turn 1 · actions 0 of 2 · soonest: Kol 1, Vex 2\n"
-            "atb-tracker: turn 1 · actions 1 of 2 · soonest: Vex 1, Kol 1\n"
-            "atb-tracker: turn 1 · actions 2 of 2 · soonest: Kol 1, Vex 777 · holding an action: "
-            "Vex (slot 0)\n"
-            "atb-tracker: turn 2 · actions 2 of 2 · soonest: Kol 1, Vex 5\n"
-            "atb-tracker: turn 2 · actions 0 of 2 · soonest: Kol 1, Vex 5\n"
-            "atb-tracker: the battle ends once this pass completes (1 slot to go).\n"
-            "atb-tracker: turn 2 · actions 1 of 2 · soonest: Kol 1, Vex 5\n");
+  EXPECT_EQ(
+      status.err,
+      "atb-tracker: turn 1 · actions 0 of 2 · soonest: Kol 1, Vex 2\n"
+      "atb-tracker: turn 1 · actions 1 of 2 · soonest: Vex 1, Kol 1\n"
+      "atb-tracker: turn 1 · actions 2 of 2 · soonest: Kol 1, Vex 777 · holding an action: "
+      "Vex (slot 0)\n"
+      "atb-tracker: the answer is Vex's countdown, not an ATB value: the ticks until Vex acts "
+      "again (its base is 2, from an ATB value of 98).\n"
+      "atb-tracker: turn 2 · actions 2 of 2 · soonest: Kol 1, Vex 5\n"
+      "atb-tracker: turn 2 · actions 0 of 2 · soonest: Kol 1, Vex 5\n"
+      "atb-tracker: the battle ends once this pass completes (1 slot to go).\n"
+      "atb-tracker: turn 2 · actions 1 of 2 · soonest: Kol 1, Vex 5\n");
 }
 
 // Without a journal, a status line waits for the dialogue's next flush, yet never falls behind
@@ -961,8 +962,8 @@ TEST_F(SessionTest, ASlipIsRefusedWholeAndTheJournalIsAsWithoutIt) {
   }
 }
 
-// The questions that want a countdown say so at the table when the person is waited for, with
-// the unit's base; input that is there already (a pipe, a script) is not told.
+// The questions that want a countdown say so at the table as they are asked, with the unit's
+// base, once each, and alike however the input comes: all at once or a byte at a time.
 TEST_F(SessionTest, ACountdownQuestionSaysItWantsACountdown) {
   // Kol keeps its action to the turn end, where its newest value is asked.
   const std::string typed = "2\nVex 85\nKol 99\nNo\nNo\nYes\nNo\n0\n5\nYes\n";
@@ -981,7 +982,7 @@ TEST_F(SessionTest, ACountdownQuestionSaysItWantsACountdown) {
   // Said once, though each byte of the answer was waited for.
   EXPECT_EQ(err.str().find("countdown"), err.str().rfind("countdown")) << err.str();
   std::filesystem::remove(journal);
-  EXPECT_EQ(run(typed).err.find("countdown"), std::string::npos);
+  EXPECT_EQ(run(typed).err, err.str());
 }
 
 // At the table, every kind of question with a command, forgiving and refused answers, numbers
@@ -1135,7 +1136,12 @@ TEST_F(SessionTest, AtTheTableALookIsNeverAnAnswer) {
       }
     }
     EXPECT_EQ(table.status, c.status);
-    EXPECT_EQ(table.err, err);
+    // The note a countdown question adds has a test of its own.
+    EXPECT_EQ(std::regex_replace(table.err,
+                                 std::regex("atb-tracker: the answer is .*'s countdown, "
+                                            "not an ATB value: .*\n"),
+                                 ""),
+              err);
     EXPECT_EQ(table.out, withQuestionAgain(plain.out, c.question, c.reshown));
     EXPECT_EQ(journaled(), asJournal(c.plain));
     EXPECT_EQ(runInMemory(journaled()).out, plain.out);
