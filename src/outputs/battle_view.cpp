@@ -4,9 +4,9 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -140,55 +140,84 @@ void appendCountdown(std::string& to, std::int32_t countdown) {
   console::appendNumber(to, std::max(countdown, std::int32_t{1}));
 }
 
-// One change at the table, as a line of the story.
-std::string describe(const combat::Change& change) {
-  using Kind = combat::Change::Kind;
-  std::string line;
-  switch (change.kind) {
-    case Kind::removed:
-      appendNameSpan(line, change.name);
-      line += " left";
-      break;
-    case Kind::added:
-      appendNameSpan(line, change.name);
-      line += " joined, next ";
-      appendCountdown(line, change.countdown);
-      break;
-    case Kind::set:
-      appendNameSpan(line, change.name);
-      line += "'s countdown was set, next ";
-      appendCountdown(line, change.countdown);
-      break;
-    case Kind::renamed:
-      appendNameSpan(line, change.formerName);
-      line += " is now ";
-      appendNameSpan(line, change.name);
-      break;
-    case Kind::ended:
-      line += "The battle was ended";
-      break;
-  }
-  return line;
-}
+// What happened, as the story keeps it: formatted only when a page is drawn, so that a piped
+// battle pays a few stores per answer, not a line of markup.
+struct Happening {
+  enum class Did : std::uint8_t {
+    acted,
+    saved,
+    usedNow,
+    kept,
+    settled,
+    newTurn,
+    left,
+    joined,
+    set,
+    renamed,
+    ended
+  };
+  Did did = Did::acted;
+  std::int64_t turn = 0;
+  // The newest countdown, for a unit settled, joined or set.
+  std::int32_t countdown = 0;
+  // The unit's name (its new one, for a unit renamed), and the name a renamed unit had.
+  std::string name;
+  std::string formerName;
+};
 
-// What an answer did to the unit it was about, as a line of the story; empty when it did
-// nothing to tell (a No to using a saved action is told when the action is kept).
-std::string describeAnswer(combat::Question question, std::string_view word,
-                           std::string_view name) {
-  std::string line;
-  std::string_view did;
-  if (question == combat::Question::takingAction && combat::isYes(word)) {
-    did = " acted";
-  } else if (question == combat::Question::takingAction && combat::isNo(word)) {
-    did = " saved its action";
-  } else if (question == combat::Question::savedActionUsed && combat::isYes(word)) {
-    did = " used its saved action at once";
-  } else {
-    return line;
+// A happening as a line of the story, after `to`.
+void describe(std::string& to, const Happening& happening) {
+  using Did = Happening::Did;
+  to += "<span class=\"turn\">Turn ";
+  console::appendNumber(to, happening.turn);
+  to += ":</span> ";
+  switch (happening.did) {
+    case Did::newTurn:
+      to += "a new turn began";
+      return;
+    case Did::ended:
+      to += "The battle was ended";
+      return;
+    case Did::renamed:
+      appendNameSpan(to, happening.formerName);
+      to += " is now ";
+      appendNameSpan(to, happening.name);
+      return;
+    default:
+      break;
   }
-  appendNameSpan(line, name);
-  line += did;
-  return line;
+  appendNameSpan(to, happening.name);
+  switch (happening.did) {
+    case Did::acted:
+      to += " acted";
+      break;
+    case Did::saved:
+      to += " saved its action";
+      break;
+    case Did::usedNow:
+      to += " used its saved action at once";
+      break;
+    case Did::kept:
+      to += " kept its action for the next turn";
+      break;
+    case Did::settled:
+      to += " settled its held action, next ";
+      appendCountdown(to, happening.countdown);
+      break;
+    case Did::left:
+      to += " left";
+      break;
+    case Did::joined:
+      to += " joined, next ";
+      appendCountdown(to, happening.countdown);
+      break;
+    case Did::set:
+      to += "'s countdown was set, next ";
+      appendCountdown(to, happening.countdown);
+      break;
+    default:
+      break;
+  }
 }
 
 // The time a page is written, in UTC: ISO 8601 for the page's script, which shows it in local
@@ -294,15 +323,27 @@ class BattleView final : public Follower {
       return;
     }
     const std::optional<std::size_t> slot = state_->questionAbout;
-    if (slot && *slot < state_->roster.size()) {
-      tell(describeAnswer(*question_, word, state_->roster[*slot].nameOfUnit()),
-           state_->turnNumber);
+    if (!slot || *slot >= state_->roster.size()) {
+      return;
+    }
+    // A No to using a saved action is told when the action is kept.
+    using Did = Happening::Did;
+    std::optional<Did> did;
+    if (*question_ == combat::Question::takingAction) {
+      did = combat::isYes(word)  ? std::optional(Did::acted)
+            : combat::isNo(word) ? std::optional(Did::saved)
+                                 : std::nullopt;
+    } else if (*question_ == combat::Question::savedActionUsed && combat::isYes(word)) {
+      did = Did::usedNow;
+    }
+    if (did) {
+      tell(*did, state_->turnNumber, state_->roster[*slot].nameOfUnit());
     }
   }
   void turnEnded(const battle::BattleState& state) override {
     // Told as the turn changes, before any held action is settled.
     heard(state, x_);
-    tell("a new turn began", state.turnNumber);
+    tell(Happening::Did::newTurn, state.turnNumber);
   }
   void reported(const battle::BattleState& state, std::size_t x, bool /*turnEnded*/) override {
     heard(state, x);
@@ -310,27 +351,28 @@ class BattleView final : public Follower {
   void actionKept(const battle::BattleState& state, std::size_t x) override {
     heard(state, x);
     if (x < state.roster.size()) {
-      std::string line;
-      appendNameSpan(line, state.roster[x].nameOfUnit());
-      line += " kept its action for the next turn";
-      tell(line, state.turnNumber);
+      tell(Happening::Did::kept, state.turnNumber, state.roster[x].nameOfUnit());
     }
   }
   void holderNamed(const battle::BattleState& state, std::size_t x) override {
     heard(state, x);
     if (x < state.roster.size()) {
-      std::string line;
-      appendNameSpan(line, state.roster[x].nameOfUnit());
       // The newest value given at the turn end is its countdown.
-      line += " settled its held action, next ";
-      appendCountdown(line, state.roster[x].unitATBVal());
-      tell(line, state.turnNumber);
+      tell(Happening::Did::settled, state.turnNumber, state.roster[x].nameOfUnit(),
+           state.roster[x].unitATBVal());
     }
   }
   void changed(const battle::BattleState& state, std::size_t x,
                const combat::Change& change) override {
     heard(state, x);
-    tell(describe(change), state.turnNumber);
+    using Kind = combat::Change::Kind;
+    using Did = Happening::Did;
+    const Did did = change.kind == Kind::removed   ? Did::left
+                    : change.kind == Kind::added   ? Did::joined
+                    : change.kind == Kind::set     ? Did::set
+                    : change.kind == Kind::renamed ? Did::renamed
+                                                   : Did::ended;
+    tell(did, state.turnNumber, change.name, change.countdown, change.formerName);
   }
   void ended(const battle::BattleState& state) override {
     heard(state, x_);
@@ -346,7 +388,7 @@ class BattleView final : public Follower {
     // The battle is played again from its journal, in a state of its own, and its replay tells
     // again what still stands.
     state_ = nullptr;
-    story_.clear();
+    told_ = 0;
   }
   void restored(const battle::BattleState& state, std::size_t x, bool /*resumed*/,
                 std::size_t /*words*/) override {
@@ -383,20 +425,22 @@ class BattleView final : public Follower {
   }
 
  private:
-  // Adds `line` to the story, newest first.
-  void tell(std::string_view line, std::int64_t turn) {
-    if (line.empty()) {
-      return;
-    }
-    std::string told = "<span class=\"turn\">Turn ";
-    console::appendNumber(told, turn);
-    told += ":</span> ";
-    told += line;
-    story_.push_front(std::move(told));
-    if (story_.size() > storyShown) {
-      story_.pop_back();
-    }
+  // Adds a happening to the story, in place of the oldest once it is full.
+  void tell(Happening::Did did, std::int64_t turn, std::string_view name = {},
+            std::int32_t countdown = 0, std::string_view formerName = {}) {
+    newest_ = (newest_ + 1) % storyShown;
+    Happening& happening = story_[newest_];
+    happening.did = did;
+    happening.turn = turn;
+    happening.countdown = countdown;
+    happening.name.assign(name);
+    happening.formerName.assign(formerName);
+    told_ = std::min(told_ + 1, storyShown);
     dirty_ = true;
+  }
+  // The k-th newest happening, k < told_.
+  [[nodiscard]] const Happening& toldBefore(std::size_t k) const {
+    return story_[(newest_ + storyShown - k) % storyShown];
   }
   void heard(const battle::BattleState& state, std::size_t x) {
     state_ = &state;
@@ -521,9 +565,9 @@ class BattleView final : public Follower {
       text += battle::traitsOf(*question_).plainWords;
     }
     text += "</p><p id=\"last\">";
-    if (!story_.empty()) {
+    if (told_ > 0) {
       text += "Just now: ";
-      text += story_.front();
+      describe(text, toldBefore(0));
     }
     text += "</p></section>\n";
 
@@ -586,12 +630,14 @@ class BattleView final : public Follower {
     text += "</section>\n";
 
     text += "<section id=\"story-panel\" class=\"panel\"><h2>What happened, newest first</h2>";
-    if (story_.empty()) {
+    if (told_ == 0) {
       text += "<p class=\"none\">Nothing yet</p>";
     }
     openList(text, "ol", "story", 0);
-    for (const std::string& happening : story_) {
-      text += "<li>" + happening + "</li>";
+    for (std::size_t k = 0; k < told_; ++k) {
+      text += "<li>";
+      describe(text, toldBefore(k));
+      text += "</li>";
     }
     text += "</ol>";
     appendMore(text, "story", 0);
@@ -750,8 +796,10 @@ class BattleView final : public Follower {
   // The question waiting, none once the battle ended. The unit it is about is the state's to
   // say: a change at the table moves it.
   std::optional<combat::Question> question_;
-  // The story: the last happenings, newest first.
-  std::deque<std::string> story_;
+  // The story: the last happenings, in a ring whose newest is at newest_; told_ of them.
+  std::array<Happening, storyShown> story_{};
+  std::size_t newest_ = 0;
+  std::size_t told_ = 0;
   bool stopped_ = false;
   // What the title says of the battle: the turn and the unit asked.
   std::string title_;
