@@ -25,7 +25,8 @@ extern "C" void onStopSignal(int number) {
     caught = number;
   }
   const char byte = 0;
-  static_cast<void>(write(wakeWrite, &byte, 1));
+  // A full pipe already holds a wake-up: a byte that does not fit is not needed.
+  [[maybe_unused]] const ssize_t written = write(wakeWrite, &byte, 1);
   errno = saved;
 }
 
