@@ -236,17 +236,18 @@ class JournaledBattle final : public combat::Observer {
   // against the journal's line, and once the replay's last word is taken the table is seated;
   // a word typed after that is journaled.
   void taken(std::string_view word) override;
-  // At the table, a question that wants a countdown says so as it is asked, with the unit's
-  // base: a value typed as at setup (85) would make the unit wait that long. Said whatever way
-  // the input comes (a replay's is thrown away), so that a battle says the same however its
-  // input arrives.
+  // At the table, the first question of a round that wants a countdown says so as it is asked,
+  // with the unit's base: a value typed as at setup (85) would make the unit wait that long.
+  // Said as it is asked, not as the person is waited for, so that a battle says the same however
+  // its input arrives; not in a replay, whose words were answered before.
   void asking(const battle::BattleState& state, combat::Question question,
               std::optional<std::size_t> slot) override {
-    if (dialogue_ == nullptr ||
+    if (countdownNoted_ || dialogue_ == nullptr || taken_ < replayed_ ||
         (question != combat::Question::newestValue && question != combat::Question::heldValue) ||
         !slot || *slot >= state.roster.size()) {
       return;
     }
+    countdownNoted_ = true;
     const battle::Unit& unit = state.roster[*slot];
     const std::string name = console::escapeWord(unit.nameOfUnit());
     dialogue_->diagnose("the answer is " + name + "'s countdown, not an ATB value: the ticks " +
@@ -329,6 +330,7 @@ class JournaledBattle final : public combat::Observer {
   // Lines in the journal, and how many of them this round's battle has taken.
   std::size_t replayed_ = 0;
   std::size_t taken_ = 0;
+  bool countdownNoted_ = false;
   // While the journal from an earlier session is replayed for the first time: where its next
   // line starts, and what is wrong with it ("line N: …"), once something is.
   bool checking_ = false;
@@ -526,6 +528,8 @@ int JournaledBattle::run() {
 
 std::optional<int> JournaledBattle::playRound() {
   taken_ = 0;
+  // A battle played again after :undo says what a resumed one would.
+  countdownNoted_ = false;
   // Afresh, everything shows at once. A replay throws away what its words bring, holds back
   // what follows the last of them, and shows that once the battle waits for the user.
   using Mode = ReplayOutput::Mode;

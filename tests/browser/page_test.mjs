@@ -98,11 +98,19 @@ class Battle {
     await waitFor(() => this.exited, "the tracker to stop");
   }
   // The page as it is now, kept as the state `name`.
+  // Keeps the page as it is now: as written (`live`), and without its refresh (`file`). The
+  // measures and screenshots look at the still copy, the same page but for the reload every
+  // second, which on a busy machine can keep a screenshot from ever completing.
   keep(name) {
-    const kept = path.join(work, "states", `${name}.html`);
-    fs.mkdirSync(path.dirname(kept), { recursive: true });
-    fs.copyFileSync(this.page, kept);
-    states.push({ name, file: kept });
+    const live = path.join(work, "states", `${name}.html`);
+    const still = path.join(work, "states", `${name}-still.html`);
+    fs.mkdirSync(path.dirname(live), { recursive: true });
+    fs.copyFileSync(this.page, live);
+    const text = fs.readFileSync(live, "utf8");
+    const refresh = '<meta http-equiv="refresh" content="1">';
+    assert.ok(text.includes(refresh), `${name}: the page does not refresh itself`);
+    fs.writeFileSync(still, text.replace(refresh, ""));
+    states.push({ name, file: still, live });
   }
 }
 
@@ -332,7 +340,7 @@ describe("the page of --view", () => {
         for (const scheme of ["light", "dark"]) {
           await tab.setViewport({ width: size.width, height: size.height, deviceScaleFactor: 1 });
           await tab.emulateMediaFeatures([{ name: "prefers-color-scheme", value: scheme }]);
-          const violations = await onPage(state.file, async () => {
+          const violations = await onPage(state.live, async () => {
             await tab.evaluate(axeSource);
             return tab.evaluate(async () => {
               const found = await window.axe.run(document, {

@@ -925,7 +925,11 @@ const Row rows[] = {
                  signal(SIGXFSZ, SIG_DFL);
                  limit(RLIMIT_FSIZE, 1000);
                }),
-     1, "atb-tracker: journal \"j.atb\": cannot write: File too large\n", std::nullopt,
+     1,
+     "atb-tracker: the answer is Unit44's countdown, not an ATB value: the ticks until Unit44 acts "
+     "again (its base is 3, from an ATB value of 97).\n"
+     "atb-tracker: journal \"j.atb\": cannot write: File too large\n",
+     std::nullopt,
      [](const Result& r) {
        EXPECT_EQ(r.journal.size(), 1000U);
        EXPECT_TRUE(manyUnits.starts_with(r.journal)) << r.journal;
@@ -1043,6 +1047,8 @@ const Row rows[] = {
      journaled(std::nullopt), 1,
      "atb-tracker: slot 0 (A) is not holding an action; the one holding an action is B (slot 1).\n"
      "atb-tracker: slot 0 (A) is not holding an action; the one holding an action is B (slot 1).\n"
+     "atb-tracker: the answer is B's countdown, not an ATB value: the ticks until B acts again "
+     "(its base is 1, from an ATB value of 99).\n"
      "atb-tracker: input ended before the battle concluded; the battle is kept in \"j.atb\"; to "
      "go on with it, type: atb-tracker -j j.atb\n",
      std::nullopt,
