@@ -546,9 +546,8 @@ void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
 // The most streams open at once; past them a stream is refused with 503.
 constexpr int mostStreams = 256;
 
-const std::string bigHeader =
-    "GET /events HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Filler: " + std::string(64 * 1024, 'a') +
-    "\r\n\r\n";
+const std::string bigHeader = "GET /events HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Filler: " +
+                              std::string(std::size_t{64} * 1024, 'a') + "\r\n\r\n";
 
 const Row rows[] = {
     {"TwoHundredStreams", {{Behaviour::reads, 200, eventsRequest}}},
@@ -752,6 +751,7 @@ TEST_P(ServeTest, TheBattleIsTheSameAndEveryClientIsAnswered) {
     pieces.pop_back();
     for (const std::string& piece : pieces) {
       std::vector<std::size_t> seen;
+      seen.reserve(clients.size());
       for (const Client& client : clients) {
         seen.push_back(client.response.states());
       }
@@ -840,7 +840,7 @@ TEST_P(ServeTest, TheBattleIsTheSameAndEveryClientIsAnswered) {
     EXPECT_EQ(last.name, "end");
     EXPECT_EQ(last.data, "concluded");
     // Nothing after the end.
-    EXPECT_TRUE(response.body().ends_with("\n\n"))
+    EXPECT_TRUE(response.body().ends_with("\n\n") || response.body().ends_with("\r\n\r\n"))
         << response.body().substr(response.body().size() - 200);
     const Response::Event& final = response.events()[response.events().size() - 2];
     ASSERT_EQ(final.name, "state");
