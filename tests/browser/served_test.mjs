@@ -62,9 +62,13 @@ async function waitFor(done, what) {
   }
 }
 
+// Every tracker started, stopped after the tests if a failure left it running.
+const started = [];
+
 // The real tracker serving its battle on a free port of loopback, on input this test types.
 class Served {
   constructor() {
+    started.push(this);
     this.err = "";
     this.exited = null;
     this.child = spawn(tracker, ["--serve", "127.0.0.1:0"], { stdio: ["pipe", "ignore", "pipe"] });
@@ -165,20 +169,31 @@ async function open(url) {
   const tab = await browser.newPage();
   await tab.setViewport({ width: 1280, height: 720, deviceScaleFactor: 1 });
   await tab.emulateMediaFeatures([{ name: "prefers-color-scheme", value: "light" }]);
-  const counted = { tab, navigations: 0 };
-  tab.on("framenavigated", (frame) => {
-    if (frame === tab.mainFrame()) {
-      counted.navigations += 1;
-    }
+  const view = { tab, navigations: 0 };
+  // Any wait fails at once when the page navigates again.
+  view.navigatedAgain = new Promise((resolve, reject) => {
+    tab.on("framenavigated", (frame) => {
+      if (frame === tab.mainFrame()) {
+        view.navigations += 1;
+        if (view.navigations > 1) {
+          reject(new Error(`the page navigated after its first load, to ${frame.url()}`));
+        }
+      }
+    });
   });
+  view.navigatedAgain.catch(() => {});
   await tab.goto(url, { waitUntil: "load" });
-  return counted;
+  return view;
 }
 
 // Waits for the page to show `want`, as the events swap it in.
-async function until(tab, want, what) {
+async function until(view, want, what) {
+  const tab = view.tab;
   try {
-    await tab.waitForFunction(showing(want), { timeout: 120_000, polling: "mutation" });
+    await Promise.race([
+      tab.waitForFunction(showing(want), { timeout: 120_000, polling: "mutation" }),
+      view.navigatedAgain,
+    ]);
   } catch (error) {
     const now = await tab.evaluate(seen).catch(() => "nothing");
     throw new Error(`${what}: the page never showed ${JSON.stringify(want)}; it shows ` +
@@ -212,6 +227,11 @@ describe("the page served by --serve", () => {
   });
   after(async () => {
     await browser?.close();
+    for (const battle of started) {
+      if (!battle.exited) {
+        battle.child.kill("SIGKILL");
+      }
+    }
   });
 
   test("follows the battle line by line without a reload, and says when it stops", async () => {
@@ -224,24 +244,27 @@ describe("the page served by --serve", () => {
       refresh: document.querySelector('meta[http-equiv="refresh"]') !== null,
     }));
     assert.deepEqual(page, { live: "polite", link: "status", refresh: false });
-    await until(tab, { link: "Live", actions: "Counting the units" }, "the first state");
+    await until(view, { link: "Live", actions: "Counting the units" }, "the first state");
     for (const [k, step] of steps.entries()) {
       const before = await tab.evaluate(() => document.getElementById("live").textContent);
       battle.type(step.line);
-      await until(tab, step.want, `after "${step.line}" (line ${k + 1})`);
+      await until(view, step.want, `after "${step.line}" (line ${k + 1})`);
       if (step.live) {
-        await tab.waitForFunction(
-          (before, words) => {
-            const live = document.getElementById("live").textContent;
-            return live !== before && words.every((word) => live.includes(word));
-          },
-          { timeout: 120_000, polling: "mutation" },
-          before,
-          step.live,
-        ).catch(async () => {
+        await Promise.race([
+          tab.waitForFunction(
+            (before, words) => {
+              const live = document.getElementById("live").textContent;
+              return live !== before && words.every((word) => live.includes(word));
+            },
+            { timeout: 120_000, polling: "mutation" },
+            before,
+            step.live,
+          ),
+          view.navigatedAgain,
+        ]).catch(async (error) => {
           const live = await tab.evaluate(() => document.getElementById("live").textContent);
           assert.fail(`after "${step.line}": #live says "${live}", not a new text naming ` +
-            `${step.live.join(" and ")} (it said "${before}")`);
+            `${step.live.join(" and ")} (it said "${before}"; ${error.message})`);
         });
       }
       if (step.line === "No" && step.want.holders) {
@@ -251,7 +274,7 @@ describe("the page served by --serve", () => {
     }
     await battle.end();
     assert.equal(battle.exited.code, 1, battle.err);
-    await until(tab, { link: "The tracker has stopped.", state: "Stopped: input ended" }, "the end");
+    await until(view, { link: "The tracker has stopped.", state: "Stopped: input ended" }, "the end");
     await tab.screenshot({ path: path.join(work, "stopped.png") });
     assert.deepEqual(await axeViolations(tab), [], "axe-core, the battle stopped");
     assert.equal(view.navigations, 1, "the page navigated after its first load");
@@ -264,10 +287,10 @@ describe("the page served by --serve", () => {
     const tab = view.tab;
     battle.type("1");
     battle.type("Ana 99");
-    await until(tab, { link: "Live", nowName: "Ana" }, "the battle");
+    await until(view, { link: "Live", nowName: "Ana" }, "the battle");
     await battle.kill();
     await until(
-      tab,
+      view,
       { link: "The tracker is not reachable; trying again…", nowName: "Ana", state: "In battle" },
       "the page after the tracker died",
     );
