@@ -151,6 +151,7 @@ class Tracker {
   }
   [[nodiscard]] bool typing() const { return input_ >= 0 && !typing_.empty(); }
   [[nodiscard]] int input() const { return input_; }
+  [[nodiscard]] pid_t pid() const { return pid_; }
   [[nodiscard]] int exitedFd() const { return exited_; }
   void typeSome() {
     while (input_ >= 0 && !typing_.empty()) {
@@ -899,6 +900,106 @@ TEST(ServeRefusalTest, APortInUseStopsTheTrackerBeforeTheBattle) {
   EXPECT_EQ(ended.err.find("serving the battle"), std::string::npos) << ended.err;
   fs::remove_all(folder);
 }
+
+// Stops at the table that are not the battle's conclusion: every stream still gets the state the
+// battle stopped at and its end with the reason, and the tracker exits as it would without --serve.
+struct Stop {
+  const char* name;
+  int signal;          // sent once the streams are open; 0: `typed` is typed instead
+  const char* typed;   // what stops the battle at the table
+  const char* reason;  // as the page and the end of the stream give it
+  int status;          // the exit status, or minus the signal that ended the tracker
+};
+
+void PrintTo(const Stop& stop, std::ostream* out) { *out << stop.name; }
+
+const Stop stops[] = {
+    {"Interrupted", SIGINT, "", "interrupted", -SIGINT},
+    {"Terminated", SIGTERM, "", "terminated", -SIGTERM},
+    {"InputEnded", 0, "", "input ended", 1},
+    {"Quit", 0, ":quit\n", "quit", 1},
+};
+
+class ServeStopTest : public ::testing::TestWithParam<Stop> {};
+
+TEST_P(ServeStopTest, EveryStreamGetsTheStopAndItsReason) {
+  const Stop& stop = GetParam();
+  signal(SIGPIPE, SIG_IGN);
+  std::string pattern = ::testing::TempDir() + "atb-serve-stop-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const fs::path folder = pattern;
+  Ended ended;
+  std::vector<Client> clients(3);
+  {
+    Tracker tracker(folder, {"--serve", "127.0.0.1:0", "-j", "j.atb"});
+    tracker.type("2\nVex 98\nKol 99\n");
+    std::optional<sockaddr_in> at;
+    std::vector<Client> none;
+    ASSERT_TRUE(pump(
+        none, tracker,
+        [&] {
+          at = tracker.address();
+          return at.has_value() || tracker.hasExited();
+        },
+        true));
+    if (!at) {
+      ended = tracker.finish();
+      if (ended.status == 2 && ended.err.find(notBuilt) != std::string::npos) {
+        fs::remove_all(folder);
+        GTEST_SKIP() << ended.err;
+      }
+      FAIL() << "no address said; status " << ended.status << ":\n" << ended.err;
+    }
+    static const Asking streams{Behaviour::reads, 3, eventsRequest};
+    for (Client& client : clients) {
+      client.group = &streams;
+      client.request = eventsRequest;
+      connectTo(client, *at);
+    }
+    // Each stream shows Kol asked, as the battle waits.
+    ASSERT_TRUE(pump(clients, tracker, [&] {
+      return std::all_of(clients.begin(), clients.end(), [](const Client& client) {
+        return !client.response.events().empty() &&
+               client.response.events().back().data.find("id=\"now-name\" class=\"name\">Kol<") !=
+                   std::string::npos;
+      });
+    }));
+    if (stop.signal != 0) {
+      kill(tracker.pid(), stop.signal);
+    } else {
+      tracker.type(stop.typed, true);
+    }
+    ASSERT_TRUE(pump(
+        clients, tracker,
+        [&] {
+          return tracker.hasExited() &&
+                 std::none_of(clients.begin(), clients.end(),
+                              [](const Client& client) { return client.reading(); });
+        },
+        true));
+    ended = tracker.finish();
+  }
+  EXPECT_EQ(ended.status, stop.status) << ended.err;
+  for (const Client& client : clients) {
+    const std::vector<Response::Event>& events = client.response.events();
+    ASSERT_GE(events.size(), 2U) << client.received;
+    EXPECT_EQ(events.back().name, "end");
+    EXPECT_EQ(events.back().data, stop.reason);
+    const Response::Event& final = events[events.size() - 2];
+    EXPECT_EQ(final.name, "state");
+    EXPECT_NE(final.data.find(std::string("id=\"state\">Stopped: ") + stop.reason + "<"),
+              std::string::npos)
+        << final.data.substr(0, 2000);
+    EXPECT_NE(final.data.find("class=\"name\">Kol<"), std::string::npos)
+        << "the unit asked when it stopped is not shown";
+    close(client.fd);
+  }
+  fs::remove_all(folder);
+}
+
+std::string stopName(const ::testing::TestParamInfo<Stop>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Stops, ServeStopTest, ::testing::ValuesIn(stops), stopName);
 
 std::string rowName(const ::testing::TestParamInfo<Row>& info) { return info.param.name; }
 
