@@ -248,11 +248,7 @@ CommandLine parseCommandLine(std::span<const char* const> arguments) {
                                                                 : std::string_view();
       CommandLine bad{Request::badArgument, word};
       console::ListenAddress address;
-      if (!outputs::canServe()) {
-        bad.serveComplaint =
-            "option \"--serve\": this build of atb-tracker cannot serve a "
-            "view: it was built without libmicrohttpd";
-      } else if (value.empty()) {
+      if (value.empty()) {
         bad.serveComplaint =
             "option \"--serve\" needs [ADDRESS:]PORT, such as 8080 or "
             "0.0.0.0:8080";

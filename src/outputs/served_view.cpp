@@ -35,6 +35,9 @@ std::string readServeAddress(std::string_view text, console::ListenAddress& addr
       (number = static_cast<unsigned>(std::stoul(std::string(port)))) > 65535U) {
     return console::quoteWord(text) + form;
   }
+  if (!canServe()) {
+    return "this build of atb-tracker cannot serve a view: it was built without libmicrohttpd";
+  }
   address.port = static_cast<std::uint16_t>(number);
   address.host = host.empty() || host == "localhost" ? "127.0.0.1" : std::string(host);
   if (!console::isIpAddress(address.host)) {

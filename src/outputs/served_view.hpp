@@ -16,7 +16,7 @@ namespace atb::outputs {
 
 // The address of "[ADDRESS:]PORT": an IPv4 address, an IPv6 one in brackets, or localhost, then
 // a port from 0 (any free one) to 65535; loopback when no address is given. Empty when it fits;
-// else what is wrong with it.
+// else what is wrong with it, or that this build cannot serve.
 [[nodiscard]] std::string readServeAddress(std::string_view text, console::ListenAddress& address);
 
 // The page of the battle view (the same as the file one's) served over HTTP at `address` as the
