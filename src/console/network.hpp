@@ -32,9 +32,9 @@ struct ListenAddress {
 [[nodiscard]] std::vector<std::string> reachableAddresses(bool withIpv6);
 // Ends a connection's both directions: its owner sees the end at its next read.
 void cutConnection(int socket);
-// Waits until `descriptor` can be read or `milliseconds` have passed: 0 either way, or the errno
-// but for EINTR, which counts as a wait that ended.
-[[nodiscard]] int waitReadable(int descriptor, int milliseconds);
+// Waits until `descriptor` can be read, or has hung up: a connection waits to be accepted on a
+// listening socket, or it was shut down (cutConnection). 0, or the errno.
+[[nodiscard]] int waitReadable(int descriptor);
 void closeSocket(int socket);
 
 }  // namespace atb::console

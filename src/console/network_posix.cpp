@@ -132,12 +132,12 @@ std::vector<std::string> reachableAddresses(bool withIpv6) {
 
 void cutConnection(int socket) { shutdown(socket, SHUT_RDWR); }
 
-int waitReadable(int descriptor, int milliseconds) {
+int waitReadable(int descriptor) {
   pollfd one{descriptor, POLLIN, 0};
-  if (poll(&one, 1, milliseconds) < 0 && errno != EINTR) {
-    return errno;
+  int ready = 0;
+  while ((ready = poll(&one, 1, -1)) < 0 && errno == EINTR) {
   }
-  return 0;
+  return ready < 0 ? errno : 0;
 }
 
 void closeSocket(int socket) { close(socket); }

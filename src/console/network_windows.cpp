@@ -13,7 +13,7 @@ int listenAt(const ListenAddress& /*at*/, int& /*listening*/, std::uint16_t& /*p
 }
 std::vector<std::string> reachableAddresses(bool /*withIpv6*/) { return {}; }
 void cutConnection(int /*socket*/) {}
-int waitReadable(int /*descriptor*/, int /*milliseconds*/) { return ENOSYS; }
+int waitReadable(int /*descriptor*/) { return ENOSYS; }
 void closeSocket(int /*socket*/) {}
 
 }  // namespace atb::console

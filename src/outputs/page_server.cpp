@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "console/network.hpp"
+#include "console/process.hpp"
 #include "console/shared_library.hpp"
 
 namespace atb::outputs {
@@ -89,29 +90,16 @@ constexpr std::pair<const char*, const char*> commonHeaders[] = {
 
 class Server final : public PageServer {
  public:
-  Server(const Library& library, const ServerLimits& limits, std::string page)
-      : library_(library),
+  Server(int listening, const ServerLimits& limits, std::string page)
+      : listening_(listening),
         limits_(limits),
         page_(std::make_shared<const std::string>(std::move(page))),
-        frame_(std::make_shared<const std::string>(eventMessage("state", *page_))) {}
+        frame_(std::make_shared<const std::string>(eventMessage("state", *page_))) {
+    thread_ = console::startThreadWithoutSignals([this] { run(); });
+  }
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
   ~Server() override { finish("stopped"); }
-
-  bool begin(int listening, std::string& problem) {
-    daemon_ = library_.startDaemon(
-        MHD_USE_AUTO_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr, &answer, this,
-        MHD_OPTION_LISTEN_SOCKET, listening, MHD_OPTION_CONNECTION_LIMIT,
-        static_cast<unsigned>(limits_.connections), MHD_OPTION_CONNECTION_TIMEOUT,
-        limits_.idleSeconds, MHD_OPTION_CONNECTION_MEMORY_LIMIT, limits_.connectionMemory,
-        MHD_OPTION_NOTIFY_CONNECTION, &noticed, this, MHD_OPTION_END);
-    if (daemon_ == nullptr) {
-      problem = "the HTTP library would not start";
-      return false;
-    }
-    janitor_ = std::thread([this] { tend(); });
-    return true;
-  }
 
   void publish(std::string page) override {
     auto frame = std::make_shared<const std::string>(eventMessage("state", page));
@@ -126,21 +114,34 @@ class Server final : public PageServer {
     wake(lock);
   }
 
+  std::string problem() override {
+    const std::lock_guard lock(mutex_);
+    return std::exchange(problem_, {});
+  }
+
   void finish(std::string_view reason) override {
     std::unique_lock lock(mutex_);
-    if (closing_ || daemon_ == nullptr) {
+    if (closing_) {
       return;
     }
     closing_ = true;
     end_ = std::make_shared<const std::string>(eventMessage("end", reason));
+    if (daemon_ == nullptr) {
+      // Still waiting for its first browser: that wait ends now.
+      console::cutConnection(listening_);
+    }
     wake(lock);
+    thread_.join();
+    if (daemon_ == nullptr) {
+      console::closeSocket(listening_);
+      return;
+    }
     lock.lock();
     changed_.wait_until(lock, Clock::now() + std::chrono::seconds(limits_.endSeconds),
                         [this] { return streams_ == 0; });
     lock.unlock();
-    changed_.notify_all();
-    janitor_.join();
-    library_.stopDaemon(daemon_);
+    // It closes every connection, and the listening socket.
+    library_->stopDaemon(daemon_);
   }
 
  private:
@@ -176,8 +177,48 @@ class Server final : public PageServer {
     // Outside the lock: the library takes locks of its own. A connection suspended cannot close,
     // so each is still there, and only the one who took it off the list resumes it.
     for (MHD_Connection* connection : waiting) {
-      library_.resume(connection);
+      library_->resume(connection);
     }
+  }
+
+  // The server's own thread. Nothing is loaded until a browser comes: a battle that no one
+  // watches never pays for the library. Then it serves until the battle is over.
+  void run() {
+    if (const int error = console::waitReadable(listening_); error != 0) {
+      const std::lock_guard lock(mutex_);
+      problem_ = std::string("cannot wait for browsers: ") + std::strerror(error);
+      return;
+    }
+    {
+      const std::lock_guard lock(mutex_);
+      if (closing_) {
+        return;
+      }
+    }
+    std::string problem;
+    const Library* library = loadLibrary(problem);
+    MHD_Daemon* daemon = nullptr;
+    if (library != nullptr) {
+      library_ = library;
+      daemon = library->startDaemon(
+          MHD_USE_AUTO_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr, &answer,
+          this, MHD_OPTION_LISTEN_SOCKET, listening_, MHD_OPTION_CONNECTION_LIMIT,
+          static_cast<unsigned>(limits_.connections), MHD_OPTION_CONNECTION_TIMEOUT,
+          limits_.idleSeconds, MHD_OPTION_CONNECTION_MEMORY_LIMIT, limits_.connectionMemory,
+          MHD_OPTION_NOTIFY_CONNECTION, &noticed, this, MHD_OPTION_END);
+      if (daemon == nullptr) {
+        problem = "the HTTP library would not start";
+      }
+    }
+    {
+      const std::lock_guard lock(mutex_);
+      if (daemon == nullptr) {
+        problem_ = "cannot serve: " + problem;
+        return;
+      }
+      daemon_ = daemon;
+    }
+    tend();
   }
 
   // Cuts connections whose request is not in after its time, and tells every stream to send a
@@ -216,7 +257,7 @@ class Server final : public PageServer {
     auto& server = *static_cast<Server*>(self);
     if (what == MHD_CONNECTION_NOTIFY_STARTED) {
       const MHD_ConnectionInfo* info =
-          server.library_.connectionInfo(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+          server.library_->connectionInfo(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
       auto* peer = new Peer{Clock::now(), info != nullptr ? info->connect_fd : -1, false};
       *context = peer;
       const std::lock_guard lock(server.mutex_);
@@ -244,9 +285,9 @@ class Server final : public PageServer {
                           "This view only shows the battle: ask it with GET.\n");
     }
     const char* length =
-        server.library_.lookup(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
+        server.library_->lookup(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
     if (*uploadSize != 0 || (length != nullptr && std::strcmp(length, "0") != 0) ||
-        server.library_.lookup(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING) !=
+        server.library_->lookup(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING) !=
             nullptr) {
       return server.plain(connection, MHD_HTTP_CONTENT_TOO_LARGE,
                           "A request to this view has no body.\n");
@@ -263,7 +304,7 @@ class Server final : public PageServer {
   // The connection's request is in: it is no longer cut for taking too long.
   void asked(MHD_Connection* connection) {
     const MHD_ConnectionInfo* info =
-        library_.connectionInfo(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+        library_->connectionInfo(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
     if (info == nullptr || info->socket_context == nullptr) {
       return;
     }
@@ -276,25 +317,25 @@ class Server final : public PageServer {
     if (response == nullptr) {
       return MHD_NO;
     }
-    library_.addHeader(response, MHD_HTTP_HEADER_CONTENT_TYPE, type);
+    library_->addHeader(response, MHD_HTTP_HEADER_CONTENT_TYPE, type);
     for (const auto& [name, value] : commonHeaders) {
-      library_.addHeader(response, name, value);
+      library_->addHeader(response, name, value);
     }
     if (status == MHD_HTTP_METHOD_NOT_ALLOWED) {
-      library_.addHeader(response, MHD_HTTP_HEADER_ALLOW, "GET, HEAD");
+      library_->addHeader(response, MHD_HTTP_HEADER_ALLOW, "GET, HEAD");
     }
     if (status == MHD_HTTP_SERVICE_UNAVAILABLE) {
-      library_.addHeader(response, MHD_HTTP_HEADER_RETRY_AFTER, "5");
+      library_->addHeader(response, MHD_HTTP_HEADER_RETRY_AFTER, "5");
     }
-    const MHD_Result queued = library_.queue(connection, status, response);
-    library_.destroy(response);
+    const MHD_Result queued = library_->queue(connection, status, response);
+    library_->destroy(response);
     return queued;
   }
 
   MHD_Result plain(MHD_Connection* connection, unsigned status, std::string_view text) {
     return send(
         connection, status,
-        library_.fromBuffer(text.size(), const_cast<char*>(text.data()), MHD_RESPMEM_PERSISTENT),
+        library_->fromBuffer(text.size(), const_cast<char*>(text.data()), MHD_RESPMEM_PERSISTENT),
         "text/plain; charset=utf-8");
   }
 
@@ -306,7 +347,7 @@ class Server final : public PageServer {
     }
     return send(
         connection, MHD_HTTP_OK,
-        library_.fromBuffer(page->size(), const_cast<char*>(page->data()), MHD_RESPMEM_MUST_COPY),
+        library_->fromBuffer(page->size(), const_cast<char*>(page->data()), MHD_RESPMEM_MUST_COPY),
         "text/html; charset=utf-8");
   }
 
@@ -321,11 +362,11 @@ class Server final : public PageServer {
       std::string refusal = "Too many viewers: " + std::to_string(limits_.viewers) +
                             " are watching already. The page tries again by itself.\n";
       return send(connection, MHD_HTTP_SERVICE_UNAVAILABLE,
-                  library_.fromBuffer(refusal.size(), refusal.data(), MHD_RESPMEM_MUST_COPY),
+                  library_->fromBuffer(refusal.size(), refusal.data(), MHD_RESPMEM_MUST_COPY),
                   "text/plain; charset=utf-8");
     }
     auto* stream = new Stream{this, connection, nullptr, 0, 0, 0, false, false};
-    MHD_Response* response = library_.fromCallback(MHD_SIZE_UNKNOWN, 4096, &read, stream, &forget);
+    MHD_Response* response = library_->fromCallback(MHD_SIZE_UNKNOWN, 4096, &read, stream, &forget);
     if (response == nullptr) {
       forget(stream);
       return MHD_NO;
@@ -360,7 +401,7 @@ class Server final : public PageServer {
         stream.taking = alive;
         stream.alive = server.alive_;
       } else {
-        server.library_.suspend(stream.connection);
+        server.library_->suspend(stream.connection);
         server.suspended_.push_back(&stream);
         return 0;
       }
@@ -384,10 +425,12 @@ class Server final : public PageServer {
     delete stream;
   }
 
-  const Library& library_;
+  int listening_;
   ServerLimits limits_;
+  // Set once the first browser comes, by the server's thread, before any callback.
+  const Library* library_ = nullptr;
   MHD_Daemon* daemon_ = nullptr;
-  std::thread janitor_;
+  std::thread thread_;
   std::mutex mutex_;
   std::condition_variable changed_;
   // The page, and its message on a stream, numbered by version_.
@@ -400,6 +443,8 @@ class Server final : public PageServer {
   std::vector<Stream*> suspended_;
   std::size_t streams_ = 0;
   std::vector<Peer*> peers_;
+  // What went wrong in the server's thread, for the battle's to say.
+  std::string problem_;
 };
 
 }  // namespace
@@ -428,18 +473,8 @@ std::string eventMessage(std::string_view event, std::string_view data) {
 }
 
 std::unique_ptr<PageServer> PageServer::start(int listening, std::string page,
-                                              const ServerLimits& limits, std::string& problem) {
-  const Library* library = loadLibrary(problem);
-  if (library == nullptr) {
-    console::closeSocket(listening);
-    return nullptr;
-  }
-  auto server = std::make_unique<Server>(*library, limits, std::move(page));
-  if (!server->begin(listening, problem)) {
-    console::closeSocket(listening);
-    return nullptr;
-  }
-  return server;
+                                              const ServerLimits& limits) {
+  return std::make_unique<Server>(listening, limits, std::move(page));
 }
 
 }  // namespace atb::outputs

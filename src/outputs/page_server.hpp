@@ -35,15 +35,17 @@ struct ServerLimits {
 // the memory a client holds is at most one page.
 class PageServer {
  public:
-  // Serves at the socket `listening`, already bound and listening, which it takes. Null, with
-  // `problem` saying why, when the library cannot be loaded or will not start.
+  // Serves `page` at the socket `listening`, already bound and listening, which it takes. The
+  // library is loaded when the first browser comes; if it cannot be, `problem` says so.
   [[nodiscard]] static std::unique_ptr<PageServer> start(int listening, std::string page,
-                                                         const ServerLimits& limits,
-                                                         std::string& problem);
+                                                         const ServerLimits& limits);
   virtual ~PageServer() = default;
 
   // The page from now on, for every stream and every request.
   virtual void publish(std::string page) = 0;
+  // What went wrong serving since it was last asked (the library could not be loaded, say), for
+  // the battle's thread to say; empty when nothing did.
+  [[nodiscard]] virtual std::string problem() = 0;
   // The battle is over: each stream takes the last page and the end, `reason`, within the
   // limit's end seconds; then every socket is closed. Nothing is served after it.
   virtual void finish(std::string_view reason) = 0;

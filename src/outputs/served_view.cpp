@@ -55,11 +55,17 @@ namespace {
 // The page served as the battle goes: drawn as the file's, published when it changed.
 class ServedView final : public BattlePage {
  public:
+  explicit ServedView(std::string url) : url_(std::move(url)) {}
   void serveWith(std::unique_ptr<PageServer> server) { server_ = std::move(server); }
 
+  void waiting() override {
+    BattlePage::waiting();
+    sayProblem();
+  }
   void stopped(combat::Ending ending, std::string_view why) override {
     BattlePage::stopped(ending, why);
     server_->finish(ending == combat::Ending::concluded ? std::string_view("concluded") : why);
+    sayProblem();
   }
 
  private:
@@ -72,6 +78,14 @@ class ServedView final : public BattlePage {
     server_->publish(stamped(std::move(drawn)));
   }
 
+  // What went wrong in the server's thread, said by the battle's.
+  void sayProblem() {
+    if (const std::string problem = server_->problem(); !problem.empty()) {
+      diagnose("serve " + url_ + ": " + problem);
+    }
+  }
+
+  std::string url_;
   std::unique_ptr<PageServer> server_;
   // The page last published, without its time.
   std::string shown_;
@@ -99,15 +113,9 @@ std::unique_ptr<Follower> openServedView(const console::ListenAddress& address,
     }
     return nullptr;
   }
-  auto view = std::make_unique<ServedView>();
-  std::string why;
-  std::unique_ptr<PageServer> server = PageServer::start(
-      listening, BattlePage::stamped(view->page(Refresh::stream)), ServerLimits{}, why);
-  if (!server) {
-    problem = named + "cannot serve: " + why;
-    return nullptr;
-  }
-  view->serveWith(std::move(server));
+  auto view = std::make_unique<ServedView>(urlOf(address.host, port));
+  view->serveWith(PageServer::start(listening, BattlePage::stamped(view->page(Refresh::stream)),
+                                    ServerLimits{}));
 
   // Where to open it: this machine alone, or each address another machine can reach.
   std::vector<std::string> urls;
