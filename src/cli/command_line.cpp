@@ -53,7 +53,8 @@ Exit status:
   0  the battle concluded (or the help or version was written in full)
   1  the battle did not conclude: the input ended or :quit was typed, or a
      read error, a write error or exhausted memory stopped it, each named on
-     standard error; or the journal could not be used
+     standard error; or the journal, the page, the events or the served view
+     could not be set up
   2  bad command line
 
 To leave before the battle concludes, end the input (Ctrl-D at a terminal): the
@@ -213,7 +214,7 @@ CommandLine parseCommandLine(std::span<const char* const> arguments) {
   // The first mistake is the one reported; the arguments after it are still read, for the
   // options a hint repeats.
   std::optional<CommandLine> mistake;
-  const auto wrong = [&mistake](CommandLine bad) {
+  const auto wrong = [&mistake](const CommandLine& bad) {
     if (!mistake) {
       mistake = bad;
     }

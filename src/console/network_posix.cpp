@@ -67,18 +67,18 @@ bool isAnyAddress(const std::string& host) {
   return IN6_IS_ADDR_UNSPECIFIED(&reinterpret_cast<const sockaddr_in6*>(&address)->sin6_addr);
 }
 
-int listenAt(const ListenAddress& at, int& listening, std::uint16_t& port) {
-  sockaddr_storage address{};
+int listenAt(const ListenAddress& address, int& listening, std::uint16_t& port) {
+  sockaddr_storage found{};
   socklen_t size = 0;
-  if (!parse(at.host, address, size)) {
+  if (!parse(address.host, found, size)) {
     return EINVAL;
   }
-  if (address.ss_family == AF_INET) {
-    reinterpret_cast<sockaddr_in*>(&address)->sin_port = htons(at.port);
+  if (found.ss_family == AF_INET) {
+    reinterpret_cast<sockaddr_in*>(&found)->sin_port = htons(address.port);
   } else {
-    reinterpret_cast<sockaddr_in6*>(&address)->sin6_port = htons(at.port);
+    reinterpret_cast<sockaddr_in6*>(&found)->sin6_port = htons(address.port);
   }
-  const int made = socket(address.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int made = socket(found.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (made < 0) {
     return errno;
   }
@@ -86,15 +86,15 @@ int listenAt(const ListenAddress& at, int& listening, std::uint16_t& port) {
   const int yes = 1;
   int error = 0;
   if (setsockopt(made, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes) != 0 ||
-      bind(made, reinterpret_cast<const sockaddr*>(&address), size) != 0 || listen(made, 64) != 0 ||
-      getsockname(made, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+      bind(made, reinterpret_cast<const sockaddr*>(&found), size) != 0 || listen(made, 64) != 0 ||
+      getsockname(made, reinterpret_cast<sockaddr*>(&found), &size) != 0) {
     error = errno;
     close(made);
     return error;
   }
-  port = ntohs(address.ss_family == AF_INET
-                   ? reinterpret_cast<const sockaddr_in*>(&address)->sin_port
-                   : reinterpret_cast<const sockaddr_in6*>(&address)->sin6_port);
+  port =
+      ntohs(found.ss_family == AF_INET ? reinterpret_cast<const sockaddr_in*>(&found)->sin_port
+                                       : reinterpret_cast<const sockaddr_in6*>(&found)->sin6_port);
   listening = made;
   return 0;
 }

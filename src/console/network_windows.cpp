@@ -8,7 +8,7 @@ namespace atb::console {
 bool isIpAddress(const std::string& /*host*/) { return false; }
 bool isLoopback(const std::string& /*host*/) { return false; }
 bool isAnyAddress(const std::string& /*host*/) { return false; }
-int listenAt(const ListenAddress& /*at*/, int& /*listening*/, std::uint16_t& /*port*/) {
+int listenAt(const ListenAddress& /*address*/, int& /*listening*/, std::uint16_t& /*port*/) {
   return ENOSYS;
 }
 std::vector<std::string> reachableAddresses(bool /*withIpv6*/) { return {}; }

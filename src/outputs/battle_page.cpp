@@ -29,7 +29,6 @@ namespace {
 constexpr std::size_t nextShown = 10;
 constexpr std::size_t holdersShown = 20;
 constexpr std::size_t enteredShown = 20;
-constexpr std::size_t storyShown = 8;
 
 // Inline, so the page needs nothing beside it. Sizes are in rem and em over a root size that
 // grows with browser zoom (a rem part) and with the screen (a small vmin part), so a TV across
@@ -122,11 +121,13 @@ addEventListener("load",()=>{fit();age();setInterval(age,1000)});addEventListene
 // A served page's own: it hears the server's stream (/events) and swaps its header, main and
 // footer for each new state's, with no reload; its live region says whose turn it is when that
 // changes; its status line says whether the tracker is reachable. A stream that drops is taken
-// up again by the browser; one refused (too many viewers) is tried again every few seconds; one
-// silent for 40 s (the tracker sends a sign of life every 15) counts as dropped.
+// up again by the browser; one refused (too many viewers) or ended is tried again every few
+// seconds, so that a battle resumed on the same port is taken up; one silent for 40 s (the
+// tracker sends a sign of life every 15) counts as dropped.
 constexpr std::string_view liveScript = R"(<style>
 #link{order:5;color:var(--dim);font-size:1.15rem}
 #link.lost,#link.over{color:var(--stop);font-weight:700}
+#link.lost{order:-1;font-size:1.35rem}
 .hidden{position:absolute;width:1px;height:1px;overflow:hidden;clip-path:inset(50%)}
 </style>
 <script>
@@ -146,15 +147,17 @@ for(const part of["header","main","footer"]){const was=document.querySelector(pa
 now=page.querySelector(part);if(was&&now)was.replaceWith(document.adoptNode(now))}
 fit();age();announce()}
 function lost(){status("The tracker is not reachable; trying again…","lost")}
-function heard(){clearTimeout(quiet);quiet=setTimeout(()=>{source.close();lost();connect()},40000)}
+function heard(){clearTimeout(quiet);
+quiet=setTimeout(()=>{source.close();if(!over)lost();connect()},40000)}
 function connect(){source=new EventSource("events");heard();
-source.onopen=()=>{status("Live","");heard()};
+source.onopen=()=>{over=false;status("Live","");heard()};
 source.addEventListener("state",e=>{heard();take(e.data)});
 source.addEventListener("alive",heard);
 source.addEventListener("end",()=>{over=true;clearTimeout(quiet);source.close();
-status("The tracker has stopped.","over")});
-source.onerror=()=>{if(over)return;lost();if(source.readyState===EventSource.CLOSED){
-clearTimeout(quiet);setTimeout(connect,3000)}}}
+status("The tracker has stopped.","over");setTimeout(connect,3000)});
+source.onerror=()=>{const refused=source.readyState===EventSource.CLOSED;
+if(refused){clearTimeout(quiet);source.close();setTimeout(connect,3000)}
+if(!over)refused?status("The tracker is busy: too many viewers; trying again…","lost"):lost()}}
 addEventListener("load",()=>{announce();connect()})})();
 </script>
 )";

@@ -277,6 +277,7 @@ class Server final : public PageServer {
 
   static MHD_Result answer(void* self, MHD_Connection* connection, const char* url,
                            const char* method, const char* /*version*/, const char* /*upload*/,
+                           // NOLINTNEXTLINE(readability-non-const-parameter): the library's type
                            std::size_t* uploadSize, void** /*request*/) {
     auto& server = *static_cast<Server*>(self);
     server.asked(connection);
@@ -408,7 +409,7 @@ class Server final : public PageServer {
       stream.taken = 0;
     }
     const std::size_t size = std::min(room, stream.taking->size() - stream.taken);
-    std::memcpy(into, stream.taking->data() + stream.taken, size);
+    std::copy_n(stream.taking->data() + stream.taken, size, into);
     stream.taken += size;
     return static_cast<ssize_t>(size);
   }

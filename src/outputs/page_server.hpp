@@ -14,7 +14,7 @@ struct ServerLimits {
   // Connections at once, streams included: the rest are closed unanswered.
   std::size_t connections = 288;
   // The memory of one connection, its request's headers included, in bytes.
-  std::size_t connectionMemory = 32 * 1024;
+  std::size_t connectionMemory = std::size_t{32} * 1024;
   // Seconds a connection may go without sending or taking a byte, and seconds a request may
   // take from the connection's start to its last header.
   unsigned idleSeconds = 10;

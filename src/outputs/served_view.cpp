@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/diagnostic.hpp"
 #include "console/escape.hpp"
 #include "console/integer.hpp"
 #include "outputs/battle_page.hpp"
@@ -100,7 +101,7 @@ std::string urlOf(const std::string& host, std::uint16_t port) {
 
 std::unique_ptr<Follower> openServedView(const console::ListenAddress& address,
                                          const std::function<void(std::string_view)>& say,
-                                         bool terminal, std::string& problem) {
+                                         std::size_t columns, std::string& problem) {
   const std::string named = "serve " + urlOf(address.host, address.port) + ": ";
   int listening = -1;
   std::uint16_t port = 0;
@@ -133,11 +134,20 @@ std::unique_ptr<Follower> openServedView(const console::ListenAddress& address,
   for (const std::string& url : urls) {
     say("serving the battle at " + url);
   }
-  if (terminal && !console::isLoopback(address.host)) {
+  if (columns > 0 && !console::isLoopback(address.host)) {
     std::string qrProblem;
     const std::vector<std::string> lines = qrLines(urls.front(), qrProblem);
-    for (const std::string& line : lines) {
-      say(line);
+    // Each line holds at most two modules' width a line of it, after the diagnostics' prefix.
+    const std::size_t wanted = console::diagnosticPrefix.size() + 2 * lines.size();
+    if (lines.empty()) {
+      say("no QR code of the address: " + qrProblem);
+    } else if (wanted > columns) {
+      say("no QR code of the address: it needs a terminal " + std::to_string(wanted) +
+          " columns wide, and this one has " + std::to_string(columns));
+    } else {
+      for (const std::string& line : lines) {
+        say(line);
+      }
     }
   }
   return view;
@@ -147,7 +157,7 @@ std::unique_ptr<Follower> openServedView(const console::ListenAddress& address,
 
 std::unique_ptr<Follower> openServedView(const console::ListenAddress& /*address*/,
                                          const std::function<void(std::string_view)>& /*say*/,
-                                         bool /*terminal*/, std::string& problem) {
+                                         std::size_t /*columns*/, std::string& problem) {
   problem = "this build of atb-tracker cannot serve a view: it was built without libmicrohttpd";
   return nullptr;
 }

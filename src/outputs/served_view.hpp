@@ -21,11 +21,12 @@ namespace atb::outputs {
 
 // The page of the battle view (the same as the file one's) served over HTTP at `address` as the
 // battle goes, live in every browser that opens it (see PageServer). Each line of `say` tells
-// where to open it: every address another machine can reach it at, and, on a `terminal`, a QR
-// code of the first. Null with `problem` set when it cannot serve there (the port is taken, the
-// address is no address of this machine, the HTTP library is missing).
+// where to open it: every address another machine can reach it at, and, on a terminal of
+// `columns` (0: none), a QR code of the first when it fits. Null with `problem` set when it cannot
+// serve there (the port is taken, the address is no address of this machine, the HTTP library is
+// missing).
 [[nodiscard]] std::unique_ptr<Follower> openServedView(
     const console::ListenAddress& address, const std::function<void(std::string_view)>& say,
-    bool terminal, std::string& problem);
+    std::size_t columns, std::string& problem);
 
 }  // namespace atb::outputs

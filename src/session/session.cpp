@@ -128,9 +128,15 @@ bool openFollowers(const SessionOptions& options, Followers& followers, std::ost
   }
   if (options.serve) {
     std::string problem;
+    // A terminal that does not say its width is taken as the usual 80 columns.
+    std::size_t columns = 0;
+    if (console::isTerminal(console::standardError) &&
+        (console::terminalColumns(console::standardError, columns) != 0 || columns == 0)) {
+      columns = 80;
+    }
     std::unique_ptr<Follower> served = outputs::openServedView(
         *options.serve, [&err](std::string_view line) { console::writeDiagnostic(err, line); },
-        console::isTerminal(console::standardError), problem);
+        columns, problem);
     if (!served) {
       console::writeDiagnostic(err, problem);
       return false;

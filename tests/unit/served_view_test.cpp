@@ -117,7 +117,9 @@ TEST(ServedViewTest, TheQrCodeDrawnInATerminalReadsBackAsItsModules) {
           const int r = row - 4;
           const int c = column - 4;
           return r >= 0 && r < width && c >= 0 && c < width &&
-                 (modules[static_cast<std::size_t>(r * width + c)] & 1U) != 0;
+                 (modules[(static_cast<std::size_t>(r) * static_cast<std::size_t>(width)) +
+                          static_cast<std::size_t>(c)] &
+                  1U) != 0;
         };
         EXPECT_EQ(top, dark(static_cast<int>(line) * 2)) << width << " " << line << " " << column;
         EXPECT_EQ(bottom, dark(static_cast<int>(line) * 2 + 1)) << width << " " << line;
