@@ -7,6 +7,7 @@
 #include "combat/ending.hpp"
 #include "console/diagnostic.hpp"
 #include "console/process.hpp"
+#include "outputs/served_view.hpp"
 #include "session/session.hpp"
 
 int main(int argc, char* argv[]) {
@@ -38,6 +39,11 @@ int main(int argc, char* argv[]) {
   }
   if (commandLine.events) {
     options.events = std::string(*commandLine.events);
+  }
+  if (commandLine.serve) {
+    options.serve.emplace();
+    // Read and found good with the command line.
+    static_cast<void>(atb::outputs::readServeAddress(*commandLine.serve, *options.serve));
   }
   options.status = commandLine.status;
   options.statusInPlace = commandLine.status && atb::cli::errorIsOutput();

@@ -12,6 +12,7 @@
 #include "console/diagnostic.hpp"
 #include "console/escape.hpp"
 #include "console/stream_error.hpp"
+#include "outputs/served_view.hpp"
 #include "session/session.hpp"
 
 namespace atb::cli {
@@ -21,6 +22,7 @@ namespace {
 // --help, in three pieces around the lists of commands, which come from the list of them.
 constexpr std::string_view helpBeforeCommands =
     R"(Usage: atb-tracker [-j FILE] [--status] [--view FILE] [--events FILE]
+                   [--serve [ADDRESS:]PORT]
        atb-tracker --help | --version
 
 Keeps the turn order of a battle by ATB countdowns. Type in the units on the field;
@@ -51,7 +53,8 @@ Exit status:
   0  the battle concluded (or the help or version was written in full)
   1  the battle did not conclude: the input ended or :quit was typed, or a
      read error, a write error or exhausted memory stopped it, each named on
-     standard error; or the journal could not be used
+     standard error; or the journal, the page, the events or the served view
+     could not be set up
   2  bad command line
 
 To leave before the battle concludes, end the input (Ctrl-D at a terminal): the
@@ -98,6 +101,12 @@ Options:
                       action; open it in a browser and it refreshes itself
   --events FILE       append the battle's events to FILE (a file or a FIFO) as
                       JSON Lines, one object a line, for other programs
+  --serve [ADDRESS:]PORT
+                      serve the page of --view over HTTP, live in every browser
+                      that opens it, with no reload: on this machine alone
+                      (127.0.0.1) unless ADDRESS is given, such as 0.0.0.0 for
+                      phones on the same network; PORT 0 takes any free port;
+                      where to open it is said on standard error
   -h, --help          show this help and exit
   --version           show the version and exit
   --                  end of options; the tracker takes no other arguments
@@ -194,6 +203,9 @@ std::vector<std::string> repeatedOptions(const CommandLine& commandLine) {
   };
   file("--view", commandLine.view);
   file("--events", commandLine.events);
+  if (commandLine.serve) {
+    options.push_back("--serve " + console::quoteForShell(*commandLine.serve));
+  }
   return options;
 }
 
@@ -202,7 +214,7 @@ CommandLine parseCommandLine(std::span<const char* const> arguments) {
   // The first mistake is the one reported; the arguments after it are still read, for the
   // options a hint repeats.
   std::optional<CommandLine> mistake;
-  const auto wrong = [&mistake](CommandLine bad) {
+  const auto wrong = [&mistake](const CommandLine& bad) {
     if (!mistake) {
       mistake = bad;
     }
@@ -230,6 +242,29 @@ CommandLine parseCommandLine(std::span<const char* const> arguments) {
       }
     } else if (word == "--status") {
       commandLine.status = true;
+    } else if (word == "--serve" || word.starts_with("--serve=")) {
+      const bool joined = word.starts_with("--serve=");
+      const std::string_view value = joined                     ? word.substr(8)
+                                     : i + 1 < arguments.size() ? std::string_view(arguments[++i])
+                                                                : std::string_view();
+      CommandLine bad{Request::badArgument, word};
+      console::ListenAddress address;
+      if (value.empty()) {
+        bad.serveComplaint =
+            "option \"--serve\" needs [ADDRESS:]PORT, such as 8080 or "
+            "0.0.0.0:8080";
+      } else if (commandLine.serve) {
+        bad.serveComplaint = "option \"--serve\" given twice, " +
+                             console::quoteWord(*commandLine.serve) + " and " +
+                             console::quoteWord(value) + "; a battle is served at one address";
+      } else if (const std::string problem = outputs::readServeAddress(value, address);
+                 !problem.empty()) {
+        bad.serveComplaint = "option \"--serve\": " + problem;
+      } else {
+        commandLine.serve = value;
+        continue;
+      }
+      wrong(bad);
     } else if (const FileOption* option = fileOption(word)) {
       // --journal=FILE or --journal FILE; an empty name names no file: the same mistake as no
       // name at all.
@@ -274,6 +309,7 @@ CommandLine parseCommandLine(std::span<const char* const> arguments) {
     mistake->status = commandLine.status;
     mistake->view = commandLine.view;
     mistake->events = commandLine.events;
+    mistake->serve = commandLine.serve;
     return *mistake;
   }
   return commandLine;
@@ -291,6 +327,10 @@ int answerCommandLine(const CommandLine& commandLine, std::ostream& out, std::os
     case Request::version:
       return answerWith(versionText, out, err);
     case Request::badArgument: {
+      if (!commandLine.serveComplaint.empty()) {
+        console::writeDiagnostic(err, commandLine.serveComplaint + "; see \"atb-tracker --help\".");
+        return combat::badCommandLine;
+      }
       if (commandLine.valueMissing) {
         console::writeDiagnostic(err, "option " + console::quoteWord(commandLine.badArgument) +
                                           " needs a file name; see \"atb-tracker --help\".");

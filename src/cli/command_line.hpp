@@ -26,6 +26,10 @@ struct CommandLine {
   // --view FILE and --events FILE: the page for a second screen and the event stream.
   std::optional<std::string_view> view{};
   std::optional<std::string_view> events{};
+  // --serve [ADDRESS:]PORT: where the live view is served.
+  std::optional<std::string_view> serve{};
+  // For Request::badArgument: what is wrong with a --serve, said as it is.
+  std::string serveComplaint{};
   // For Request::badArgument: `badArgument` names a file that option `clashOption` names too,
   // or gives that option a second file, `clash` being the first.
   std::optional<std::string_view> clash{};

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace atb::console {
@@ -33,6 +35,10 @@ void stopOnSignals();
 // number, 130 for SIGINT). On Windows, exits with those numbers. Returns when no stop signal
 // came.
 void endAsSignalled();
+
+// A thread of the program's own (a server's) that the stop signals never reach, nor any thread
+// it starts: they go to the battle's, which stops for them.
+[[nodiscard]] std::thread startThreadWithoutSignals(std::function<void()> work);
 
 // A write past the file-size limit (ulimit -f) fails with EFBIG and is named like any other
 // write error, rather than SIGXFSZ ending the tracker without a word. Nothing to do on Windows,

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "console/process.hpp"
 
@@ -121,6 +122,16 @@ void endAsSignalled() {
 void failWritesPastFileSizeLimit() {
   // With the signal ignored, the write itself fails with EFBIG.
   signal(SIGXFSZ, SIG_IGN);
+}
+
+std::thread startThreadWithoutSignals(std::function<void()> work) {
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &before);
+  std::thread started(std::move(work));
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return started;
 }
 
 }  // namespace atb::console

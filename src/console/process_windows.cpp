@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <memory>
+#include <utility>
 
 namespace atb::console {
 
@@ -113,5 +114,10 @@ void endAsSignalled() {
 }
 
 void failWritesPastFileSizeLimit() {}
+
+std::thread startThreadWithoutSignals(std::function<void()> work) {
+  // Windows calls the console's handler in a thread of its own.
+  return std::thread(std::move(work));
+}
 
 }  // namespace atb::console

@@ -3,253 +3,31 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <chrono>
-#include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <limits>
 #include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "battle/due_order.hpp"
-#include "combat/dialogue.hpp"
 #include "console/descriptor.hpp"
 #include "console/escape.hpp"
-#include "console/output.hpp"
-#include "console/utf8.hpp"
+#include "outputs/battle_page.hpp"
 
 namespace atb::outputs {
 
 namespace {
 
-// The page's first bytes: what tells a page this program wrote from any other file, which it
-// must never replace.
-constexpr std::string_view marker =
-    "<!DOCTYPE html>\n<!-- atb-tracker view: rewritten while a battle runs -->\n";
-
-// How many units each list holds at most: cheap to write at any roster size. The page's script
-// hides what its panel has no room for and counts it into "+N more".
-constexpr std::size_t nextShown = 10;
-constexpr std::size_t holdersShown = 20;
-constexpr std::size_t enteredShown = 20;
-constexpr std::size_t storyShown = 8;
-
-// Where the time a page is written goes, filled in as it is written: pages that differ only in
-// their time are the same page, written once.
-constexpr std::string_view stampPlace = "\x01written\x01";
-
-// Inline, so the page needs nothing beside it. Sizes are in rem and em over a root size that
-// grows with browser zoom (a rem part) and with the screen (a small vmin part), so a TV across
-// the room and a zoomed laptop both get large text. Wide screens get a grid of fixed panels;
-// small or short screens a single column that scrolls, so nothing is ever cut there.
-constexpr std::string_view style = R"(<style>
-:root{color-scheme:light dark;--bg:#f4f1ea;--fg:#1d1d1f;--dim:#55524d;--panel:#fffdf8;
---line:#cfc8bb;--mark:#1f5fbf;--markfg:#fff;--done:#25682a;--stop:#8a4b00}
-@media (prefers-color-scheme:dark){:root{--bg:#14161a;--fg:#eceae4;--dim:#b3b0a8;
---panel:#1d2026;--line:#3d424c;--mark:#5b97f2;--markfg:#0b0d10;--done:#7cc67f;--stop:#f0a850}}
-*{box-sizing:border-box;margin:0;padding:0}
-[hidden]{display:none!important}
-html{font-size:clamp(1rem,.8rem + .8vmin,2.2rem)}
-html,body{height:100%}
-body{background:var(--bg);color:var(--fg);font-family:system-ui,-apple-system,"Segoe UI",
-Roboto,"Noto Sans",sans-serif;line-height:1.25;display:flex;flex-direction:column;
-padding:.8rem 1rem;gap:.7rem;overflow:hidden}
-header{display:flex;align-items:baseline;gap:.4rem 1.2rem;flex-wrap:wrap}
-h1{font-size:2.3rem;font-weight:800;letter-spacing:-.01em}
-#actions{font-size:1.35rem;color:var(--dim)}
-#state{order:3;margin-left:auto;font-size:1.25rem;font-weight:700;padding:.15em .6em;
-border-radius:.4em;background:var(--panel);border:2px solid var(--line)}
-body.concluded #state{color:var(--done);border-color:var(--done)}
-body.stopped #state{color:var(--stop);border-color:var(--stop)}
-body.concluded #state,body.stopped #state{font-size:1.8rem;border-width:4px}
-main{flex:1;min-height:0;display:grid;gap:.7rem 1rem;grid-template-columns:2fr 3fr;
-grid-template-rows:auto fit-content(40%) minmax(0,1fr);grid-template-areas:"now next" "held next" "story next"}
-body.setup main{grid-template-columns:1fr;grid-template-rows:1fr;grid-template-areas:"entered"}
-.panel{background:var(--panel);border:2px solid var(--line);border-radius:.6em;
-padding:.5rem .8rem;min-height:0;min-width:0;display:flex;flex-direction:column;overflow:hidden}
-h2{font-size:1.45rem;font-weight:700;color:var(--dim);margin-bottom:.25rem;flex:none}
-#now{grid-area:now;border-color:var(--mark);border-width:4px}
-#now-name{font-size:2.2rem;font-weight:800;color:var(--mark);margin:0;overflow-wrap:anywhere;
-display:-webkit-box;-webkit-box-orient:vertical;-webkit-line-clamp:2;line-clamp:2;
-overflow:hidden;flex:none}
-#now-asked{font-size:1.35rem;min-height:1.25em;flex:none}
-#now-label{font-size:1.45rem;font-weight:700;color:var(--dim)}
-#last{font-size:1.15rem;color:var(--dim);flex:none}
-#next-panel{grid-area:next}
-#held-panel{grid-area:held}
-#story-panel{grid-area:story}
-#entered-panel{grid-area:entered}
-.name{min-width:0;unicode-bidi:isolate}
-ol,ul{list-style:none;min-height:0;overflow:hidden;flex:0 1 auto}
-li{font-size:1.35rem;padding:.12em .3em}
-#next li,#entered li{display:flex;justify-content:space-between;gap:1em;
-border-bottom:1px solid var(--line);border-radius:.3em}
-#next li,#entered li{font-size:1.5rem}
-#next .name,#holders .name,#entered .name{white-space:nowrap;overflow:hidden;
-text-overflow:ellipsis}
-.atb{font-variant-numeric:tabular-nums;color:var(--dim);white-space:nowrap}
-#next li.waiting{background:var(--mark);color:var(--markfg);font-weight:700}
-#next li.waiting .atb{color:var(--markfg)}
-#holders{display:grid;grid-template-columns:repeat(2,minmax(0,1fr));column-gap:1.2em;
-align-content:start}
-#holders li{display:flex}
-#entered{display:grid;grid-template-columns:repeat(auto-fill,minmax(18rem,1fr));column-gap:1.5em;
-align-content:start}
-#story li{overflow-wrap:anywhere;border-bottom:1px solid var(--line)}
-#story li:first-child{font-weight:700}
-.more,.none{color:var(--dim);font-size:1.2rem;flex:none;padding:.1em .3em}
-footer{color:var(--dim);font-size:1.15rem;display:flex;gap:.3em 1.5em;flex-wrap:wrap}
-@media (max-width:700px),(max-height:500px){html,body{height:auto}body{overflow:visible}
-main{display:flex;flex-direction:column}h1{font-size:1.9rem}#state{margin-left:0}
-ol,ul{overflow:visible}.panel{overflow:visible}}
-</style>
-)";
-
-// Hides the items a panel has no room for, last first, and counts them into its "+N more"
-// (with those the page left out, data-more); and keeps the page's age current. Without it the
-// page still shows everything it holds, the panels cutting what does not fit.
-constexpr std::string_view script = R"(<script>
-function fit(){for(const list of document.querySelectorAll("[data-fit]")){
-const items=[...list.children],more=document.getElementById(list.id+"-more");
-items.forEach(i=>{i.hidden=false});more.hidden=false;more.textContent="+0 more";
-const room=list.getBoundingClientRect().bottom+1;let hidden=0;
-for(let k=items.length-1;k>=0&&items[k].getBoundingClientRect().bottom>room;--k){
-items[k].hidden=true;++hidden}
-const left=hidden+Number(list.dataset.more||0);more.textContent="+"+left+" more";
-more.hidden=left===0}}
-function age(){const t=document.querySelector("time");if(!t)return;
-const s=Math.max(0,Math.round((Date.now()-Date.parse(t.dateTime))/1000));
-t.textContent=new Date(t.dateTime).toLocaleTimeString();
-document.getElementById("age").textContent=s<60?s+" s ago":s<3600?Math.floor(s/60)+" min ago":
-Math.floor(s/3600)+" h ago"}
-addEventListener("load",()=>{fit();age();setInterval(age,1000)});addEventListener("resize",fit);
-</script>
-)";
-
-void appendNameSpan(std::string& to, std::string_view name) {
-  to += "<span class=\"name\">";
-  console::appendHtmlName(to, name);
-  to += "</span>";
-}
-
-// A countdown as players read it: ticks until the unit acts, at least the one that makes it due.
-void appendCountdown(std::string& to, std::int32_t countdown) {
-  to += "in ";
-  console::appendNumber(to, std::max(countdown, std::int32_t{1}));
-}
-
-// What happened, as the story keeps it: formatted only when a page is drawn, so that a piped
-// battle pays a few stores per answer, not a line of markup.
-struct Happening {
-  enum class Did : std::uint8_t {
-    acted,
-    saved,
-    usedNow,
-    kept,
-    settled,
-    newTurn,
-    left,
-    joined,
-    set,
-    renamed,
-    ended
-  };
-  Did did = Did::acted;
-  std::int64_t turn = 0;
-  // The newest countdown, for a unit settled, joined or set.
-  std::int32_t countdown = 0;
-  // The unit's name (its new one, for a unit renamed), and the name a renamed unit had.
-  std::string name;
-  std::string formerName;
-};
-
-// A happening as a line of the story, after `to`.
-void describe(std::string& to, const Happening& happening) {
-  using Did = Happening::Did;
-  to += "<span class=\"turn\">Turn ";
-  console::appendNumber(to, happening.turn);
-  to += ":</span> ";
-  switch (happening.did) {
-    case Did::newTurn:
-      to += "a new turn began";
-      return;
-    case Did::ended:
-      to += "The battle was ended";
-      return;
-    case Did::renamed:
-      appendNameSpan(to, happening.formerName);
-      to += " is now ";
-      appendNameSpan(to, happening.name);
-      return;
-    default:
-      break;
-  }
-  appendNameSpan(to, happening.name);
-  switch (happening.did) {
-    case Did::acted:
-      to += " acted";
-      break;
-    case Did::saved:
-      to += " saved its action";
-      break;
-    case Did::usedNow:
-      to += " used its saved action at once";
-      break;
-    case Did::kept:
-      to += " kept its action for the next turn";
-      break;
-    case Did::settled:
-      to += " settled its held action, next ";
-      appendCountdown(to, happening.countdown);
-      break;
-    case Did::left:
-      to += " left";
-      break;
-    case Did::joined:
-      to += " joined, next ";
-      appendCountdown(to, happening.countdown);
-      break;
-    case Did::set:
-      to += "'s countdown was set, next ";
-      appendCountdown(to, happening.countdown);
-      break;
-    default:
-      break;
-  }
-}
-
-// The time a page is written, in UTC: ISO 8601 for the page's script, which shows it in local
-// time, and the time of day for a browser that runs no script.
-std::string stampNow() {
-  using namespace std::chrono;
-  const auto now = floor<seconds>(system_clock::now());
-  const auto day = floor<days>(now);
-  const year_month_day date(day);
-  const hh_mm_ss<seconds> time(now - day);
-  std::array<char, 48> text{};
-  const int written = std::snprintf(
-      text.data(), text.size(), "%04d-%02u-%02uT%02ld:%02ld:%02ldZ\">%02ld:%02ld:%02ld UTC",
-      static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
-      static_cast<unsigned>(date.day()), static_cast<long>(time.hours().count()),
-      static_cast<long>(time.minutes().count()), static_cast<long>(time.seconds().count()),
-      static_cast<long>(time.hours().count()), static_cast<long>(time.minutes().count()),
-      static_cast<long>(time.seconds().count()));
-  return {text.data(), static_cast<std::size_t>(std::max(written, 0))};
-}
-
 // Whether the file open at `descriptor` begins as a page this program wrote: it holds nothing, or
 // begins with the marker. With `cutShort`, a file that holds only the marker's first bytes does
 // too: a page whose writing was cut short.
 bool startsAsAPage(int descriptor, bool cutShort) {
-  std::array<char, marker.size()> start{};
+  std::array<char, pageMarker.size()> start{};
   std::size_t got = 0;
   if (console::readAt(descriptor, 0, start.data(), start.size(), got) != 0) {
     return false;
   }
   const std::string_view head(start.data(), got);
-  return got == 0 || head == marker || (cutShort && head == marker.substr(0, got));
+  return got == 0 || head == pageMarker || (cutShort && head == pageMarker.substr(0, got));
 }
 
 // Whether `name` is one a run of this program gave a file it meant to rename over the page
@@ -276,7 +54,8 @@ bool temporaryOfThePage(std::string_view name, std::string_view temporary, std::
          digits(numbers.substr(dash + 1));
 }
 
-class BattleView final : public Follower {
+// The page kept in a file, replaced whole (never half written) when it changed.
+class BattleView final : public BattlePage {
  public:
   // `held` is the file at `path`, locked, whose `identity` is given: the first page replaces it.
   // `made` when it was made for the page, empty.
@@ -291,9 +70,7 @@ class BattleView final : public Follower {
   // page are removed first.
   int start() {
     removeLeftovers();
-    board_ = setUpBoard(nullptr);
-    title_ = "Setting up";
-    written_ = page("setup", "");
+    written_ = page(Refresh::reload);
     return replace();
   }
 
@@ -304,389 +81,14 @@ class BattleView final : public Follower {
     }
   }
 
-  // What happened before :undo or a resume is told again as the journal is replayed.
-  [[nodiscard]] bool hearsReplay() const override { return true; }
-
-  void setUp(const battle::BattleState& state) override {
-    heard(state, battle::beforeFirstSlot);
-    setUp_ = true;
-  }
-  void asking(const battle::BattleState& state, combat::Question question,
-              std::optional<std::size_t> /*slot*/) override {
-    heard(state, battle::inSetup(question) ? x_ : state.passPosition);
-    question_ = question;
-  }
-  void taken(std::string_view word) override {
-    dirty_ = true;
-    // What the answer does to the unit asked about, before the battle goes on with it.
-    if (state_ == nullptr || !question_ || word.starts_with(':')) {
-      return;
-    }
-    const std::optional<std::size_t> slot = state_->questionAbout;
-    if (!slot || *slot >= state_->roster.size()) {
-      return;
-    }
-    // A No to using a saved action is told when the action is kept.
-    using Did = Happening::Did;
-    std::optional<Did> did;
-    if (*question_ == combat::Question::takingAction) {
-      did = combat::isYes(word)  ? std::optional(Did::acted)
-            : combat::isNo(word) ? std::optional(Did::saved)
-                                 : std::nullopt;
-    } else if (*question_ == combat::Question::savedActionUsed && combat::isYes(word)) {
-      did = Did::usedNow;
-    }
-    if (did) {
-      tell(*did, state_->turnNumber, state_->roster[*slot].nameOfUnit());
-    }
-  }
-  void turnEnded(const battle::BattleState& state) override {
-    // Told as the turn changes, before any held action is settled.
-    heard(state, x_);
-    tell(Happening::Did::newTurn, state.turnNumber);
-  }
-  void reported(const battle::BattleState& state, std::size_t x, bool /*turnEnded*/) override {
-    heard(state, x);
-  }
-  void actionKept(const battle::BattleState& state, std::size_t x) override {
-    heard(state, x);
-    if (x < state.roster.size()) {
-      tell(Happening::Did::kept, state.turnNumber, state.roster[x].nameOfUnit());
-    }
-  }
-  void holderNamed(const battle::BattleState& state, std::size_t x) override {
-    heard(state, x);
-    if (x < state.roster.size()) {
-      // The newest value given at the turn end is its countdown.
-      tell(Happening::Did::settled, state.turnNumber, state.roster[x].nameOfUnit(),
-           state.roster[x].unitATBVal());
-    }
-  }
-  void changed(const battle::BattleState& state, std::size_t x,
-               const combat::Change& change) override {
-    heard(state, x);
-    using Kind = combat::Change::Kind;
-    using Did = Happening::Did;
-    const Did did = change.kind == Kind::removed   ? Did::left
-                    : change.kind == Kind::added   ? Did::joined
-                    : change.kind == Kind::set     ? Did::set
-                    : change.kind == Kind::renamed ? Did::renamed
-                                                   : Did::ended;
-    tell(did, state.turnNumber, change.name, change.countdown, change.formerName);
-  }
-  void ended(const battle::BattleState& state) override {
-    heard(state, x_);
-    // The state goes with the battle: what the last page shows is drawn now. A battle that
-    // stopped shows the question it stopped at; one that concluded, none.
-    ifStopped_ = board(state, "Asked when it stopped");
-    titleIfStopped_ = title_;
-    question_.reset();
-    board_ = board(state, "When it ended");
-    state_ = nullptr;
-  }
-  void undone(std::string_view /*word*/) override {
-    // The battle is played again from its journal, in a state of its own, and its replay tells
-    // again what still stands.
-    state_ = nullptr;
-    told_ = 0;
-  }
-  void restored(const battle::BattleState& state, std::size_t x, bool /*resumed*/,
-                std::size_t /*words*/) override {
-    heard(state, x);
-    setUp_ = !battle::inSetup(state.question);
-    // The question the battle stands at, which it may not ask again.
-    question_ = state.question;
-  }
-
-  void waiting() override {
-    if (state_ != nullptr && dirty_) {
-      board_ = board(*state_);
-      dirty_ = false;
-      deliver(setUp_ ? page("running", "In battle") : page("setup", ""));
-    } else if (failing_) {
+  void show() override { deliver(page(Refresh::reload)); }
+  void idle() override {
+    if (failing_) {
       deliver(written_);
     }
   }
 
-  void stopped(combat::Ending ending, std::string_view why) override {
-    // The state is gone by now (exhausted memory takes it unannounced): the board stays as it
-    // was last drawn.
-    state_ = nullptr;
-    stopped_ = true;
-    if (ending == combat::Ending::concluded) {
-      deliver(page("concluded", "Battle concluded"));
-    } else {
-      if (!ifStopped_.empty()) {
-        board_ = std::move(ifStopped_);
-        title_ = std::move(titleIfStopped_);
-      }
-      deliver(page("stopped", "Stopped: " + std::string(why)));
-    }
-  }
-
  private:
-  // Adds a happening to the story, in place of the oldest once it is full.
-  void tell(Happening::Did did, std::int64_t turn, std::string_view name = {},
-            std::int32_t countdown = 0, std::string_view formerName = {}) {
-    newest_ = (newest_ + 1) % storyShown;
-    Happening& happening = story_[newest_];
-    happening.did = did;
-    happening.turn = turn;
-    happening.countdown = countdown;
-    happening.name.assign(name);
-    happening.formerName.assign(formerName);
-    told_ = std::min(told_ + 1, storyShown);
-    dirty_ = true;
-  }
-  // The k-th newest happening, k < told_.
-  [[nodiscard]] const Happening& toldBefore(std::size_t k) const {
-    return story_[(newest_ + storyShown - k) % storyShown];
-  }
-  void heard(const battle::BattleState& state, std::size_t x) {
-    state_ = &state;
-    x_ = x;
-    dirty_ = true;
-  }
-
-  // The "+N more" of a list whose id is `list`, for the `more` items the page leaves out; the
-  // script adds those its panel has no room for.
-  static void appendMore(std::string& text, std::string_view list, std::size_t more) {
-    text += "<p class=\"more\" id=\"";
-    text += list;
-    text += "-more\"";
-    if (more == 0) {
-      text += " hidden></p>";
-      return;
-    }
-    text += ">+";
-    console::appendNumber(text, more);
-    text += " more</p>";
-  }
-  static void openList(std::string& text, std::string_view tag, std::string_view id,
-                       std::size_t more) {
-    text += '<';
-    text += tag;
-    text += " id=\"";
-    text += id;
-    text += "\" data-fit";
-    if (more > 0) {
-      text += " data-more=\"";
-      console::appendNumber(text, more);
-      text += '"';
-    }
-    text += '>';
-  }
-
-  // The board while units are entered: how many, and the last ones entered, newest first.
-  [[nodiscard]] static std::string setUpBoard(const battle::BattleState* state) {
-    std::string text = "<h1 id=\"turn\">Setting up</h1><p id=\"actions\">";
-    const std::int32_t count = state == nullptr ? 0 : state->slotNumber;
-    if (count > 0) {
-      console::appendNumber(text, state->unitsEntered);
-      text += " of ";
-      console::appendNumber(text, count);
-      text += " units entered";
-    } else {
-      text += "Counting the units";
-    }
-    text +=
-        "</p></header>\n<main>\n<section id=\"entered-panel\" class=\"panel\">"
-        "<h2>Units entered, newest first</h2>";
-    const std::size_t entered = state == nullptr ? 0 : state->roster.size();
-    if (entered == 0) {
-      text += "<p class=\"none\">None yet</p>";
-    }
-    const std::size_t shown = std::min(entered, enteredShown);
-    openList(text, "ol", "entered", entered - shown);
-    for (std::size_t k = 0; k < shown; ++k) {
-      const battle::Unit& unit = state->roster[entered - 1 - k];
-      text += "<li>";
-      appendNameSpan(text, unit.nameOfUnit());
-      text += "<span class=\"atb\">";
-      appendCountdown(text, unit.unitATBVal());
-      text += "</span></li>";
-    }
-    text += "</ol>";
-    appendMore(text, "entered", entered - shown);
-    text += "</section>\n</main>\n";
-    return text;
-  }
-
-  // Everything the state shows: the turn, the question waiting, the next units, the holders
-  // and the story. A bounded number of each, so the page costs the same at any roster size but
-  // for the passes over the roster that find the soonest and the holders. Sets the title.
-  [[nodiscard]] std::string board(const battle::BattleState& state,
-                                  std::string_view nowLabel = "Now") {
-    if (!setUp_) {
-      title_ = "Setting up";
-      return setUpBoard(&state);
-    }
-    // The unit the question is about, when it names one.
-    // A slot past the roster is none; the sentinel keeps the comparisons below plain.
-    constexpr std::size_t nobody = std::numeric_limits<std::size_t>::max();
-    const std::size_t about =
-        question_ && state.questionAbout && *state.questionAbout < state.roster.size()
-            ? *state.questionAbout
-            : nobody;
-    // The questions of a turn end come once its actions are all counted.
-    const bool turnEnd =
-        question_ && !battle::inSetup(*question_) && !battle::traitsOf(*question_).aboutActiveUnit;
-
-    title_ = "Turn ";
-    console::appendNumber(title_, state.turnNumber);
-    std::string text = "<h1 id=\"turn\">" + title_ + "</h1><p id=\"actions\">";
-    if (turnEnd) {
-      text += "End of the turn";
-    } else {
-      text += "Actions ";
-      console::appendNumber(text, state.opportunityCount);
-      text += " of ";
-      console::appendNumber(text, state.slotNumber);
-    }
-    text += "</p></header>\n<main>\n";
-
-    text += "<section id=\"now\" class=\"panel\"><p id=\"now-label\">";
-    text += nowLabel;
-    text += "</p><h2 id=\"now-name\" class=\"name\">";
-    if (about != nobody) {
-      console::appendHtmlName(text, state.roster[about].nameOfUnit());
-      title_ += " · ";
-      console::appendHtmlName(title_, state.roster[about].nameOfUnit());
-    } else if (turnEnd) {
-      text += "Turn end: game master";
-      title_ += " · turn end";
-    } else if (question_) {
-      text += "Game master";
-    } else {
-      text += "Nobody";
-    }
-    text += "</h2><p id=\"now-asked\">";
-    if (question_) {
-      text += battle::traitsOf(*question_).plainWords;
-    }
-    text += "</p><p id=\"last\">";
-    if (told_ > 0) {
-      text += "Just now: ";
-      describe(text, toldBefore(0));
-    }
-    text += "</p></section>\n";
-
-    // The unit acting now comes first; the others in the order they will be announced after it.
-    const bool acting = about != nobody && battle::traitsOf(*question_).aboutActiveUnit;
-    std::array<std::size_t, nextShown + 1> found{};
-    // Holders have a list of their own: they act when a turn end names them.
-    const std::size_t count =
-        battle::soonestSlots(state, x_, found, battle::HolderListing::passedOver);
-    std::array<std::size_t, nextShown> soonest{};
-    std::size_t shown = 0;
-    if (acting) {
-      soonest[shown++] = about;
-    }
-    for (std::size_t k = 0; k < count && shown < nextShown; ++k) {
-      if (!acting || found[k] != about) {
-        soonest[shown++] = found[k];
-      }
-    }
-    // The units the list could hold: all but the holders, though the unit asked may be one.
-    const std::size_t candidates = state.roster.size() -
-                                   std::min(state.holders.size(), state.roster.size()) +
-                                   (acting && state.holders.holds(state.roster[about]) ? 1 : 0);
-    const std::size_t nextMore = candidates - std::min(shown, candidates);
-    text += "<section id=\"next-panel\" class=\"panel\"><h2>Next up, ticks until each acts</h2>";
-    if (shown == 0) {
-      text += "<p class=\"none\">Nobody</p>";
-    }
-    openList(text, "ol", "next", nextMore);
-    for (std::size_t k = 0; k < shown; ++k) {
-      const battle::Unit& unit = state.roster[soonest[k]];
-      text += about == soonest[k] ? "<li class=\"waiting\">" : "<li>";
-      appendNameSpan(text, unit.nameOfUnit());
-      text += "<span class=\"atb\">";
-      if (acting && k == 0) {
-        text += "now";
-      } else {
-        appendCountdown(text, unit.unitATBVal());
-      }
-      text += "</span></li>";
-    }
-    text += "</ol>";
-    appendMore(text, "next", nextMore);
-    text += "</section>\n";
-
-    const std::vector<std::size_t> holders = state.holders.slotsIn(state.roster);
-    const std::size_t heldShown = std::min(holders.size(), holdersShown);
-    text += "<section id=\"held-panel\" class=\"panel\"><h2>Holding an action</h2>";
-    if (holders.empty()) {
-      text += "<p class=\"none\">Nobody</p>";
-    }
-    openList(text, "ul", "holders", holders.size() - heldShown);
-    for (std::size_t k = 0; k < heldShown; ++k) {
-      text += "<li>";
-      appendNameSpan(text, state.roster[holders[k]].nameOfUnit());
-      text += "</li>";
-    }
-    text += "</ul>";
-    appendMore(text, "holders", holders.size() - heldShown);
-    text += "</section>\n";
-
-    text += "<section id=\"story-panel\" class=\"panel\"><h2>What happened, newest first</h2>";
-    if (told_ == 0) {
-      text += "<p class=\"none\">Nothing yet</p>";
-    }
-    openList(text, "ol", "story", 0);
-    for (std::size_t k = 0; k < told_; ++k) {
-      text += "<li>";
-      describe(text, toldBefore(k));
-      text += "</li>";
-    }
-    text += "</ol>";
-    appendMore(text, "story", 0);
-    text += "</section>\n</main>\n";
-    return text;
-  }
-
-  // The whole page: its state (setup, running, concluded, stopped; `said` in its header, none
-  // while setting up) and the board last drawn. Stamped with the time it is written, which is
-  // not part of what decides whether it changed.
-  [[nodiscard]] std::string page(std::string_view kind, std::string_view said) const {
-    std::string text(marker);
-    text +=
-        "<html lang=\"en\"><head><meta charset=\"utf-8\">"
-        "<meta http-equiv=\"refresh\" content=\"1\">"
-        "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\"><title>";
-    if (!said.empty() && kind != "running") {
-      console::appendHtml(text, said);
-      text += " · ";
-    }
-    text += title_;
-    text += " — atb-tracker</title>\n";
-    text += style;
-    text += script;
-    text += "</head>\n<body class=\"";
-    text += kind;
-    // A battle stopped while its units were entered keeps the setup's layout.
-    if (!setUp_ && kind != "setup") {
-      text += " setup";
-    }
-    text += "\">\n<header>";
-    if (!said.empty()) {
-      text += "<p id=\"state\">";
-      console::appendHtml(text, said);
-      text += "</p>";
-    }
-    text += board_;
-    text += "<footer><p>";
-    if (!stopped_) {
-      text += "Updated as the battle goes.";
-    } else {
-      text += "The tracker stopped: this page stays as the battle stood.";
-    }
-    text += "</p><p>Written at <time datetime=\"";
-    text += stampPlace;
-    text += "</time> <span id=\"age\"></span></p></footer>\n</body></html>\n";
-    return text;
-  }
-
   // Writes the page when it differs from the one written; says once that it cannot, and
   // tries again at the next chance.
   void deliver(std::string text) {
@@ -729,10 +131,7 @@ class BattleView final : public Follower {
     if (error != 0) {
       return error;
     }
-    std::string stamped = written_;
-    if (const std::size_t at = stamped.rfind(stampPlace); at != std::string::npos) {
-      stamped.replace(at, stampPlace.size(), stampNow());
-    }
+    const std::string stamped = BattlePage::stamped(written_);
     error = console::writeAll(made, stamped.data(), stamped.size());
     const std::optional<console::FileIdentity> identity =
         error == 0 ? console::identityOf(made) : std::nullopt;
@@ -789,26 +188,7 @@ class BattleView final : public Follower {
   bool made_ = false;
   // Another file took the page's place: the page is written no more.
   bool lost_ = false;
-  const battle::BattleState* state_ = nullptr;
-  bool setUp_ = false;
-  bool dirty_ = false;
-  std::size_t x_ = battle::beforeFirstSlot;
-  // The question waiting, none once the battle ended. The unit it is about is the state's to
-  // say: a change at the table moves it.
-  std::optional<combat::Question> question_;
-  // The story: the last happenings, in a ring whose newest is at newest_; told_ of them.
-  std::array<Happening, storyShown> story_{};
-  std::size_t newest_ = 0;
-  std::size_t told_ = 0;
-  bool stopped_ = false;
-  // What the title says of the battle: the turn and the unit asked.
-  std::string title_;
-  // The board and title of a battle that ended, for a stop rather than a conclusion.
-  std::string ifStopped_;
-  std::string titleIfStopped_;
-  // The part of the page drawn from the state (from the turn on), and the whole page last
-  // meant for the file.
-  std::string board_;
+  // The whole page last meant for the file.
   std::string written_;
   bool failing_ = false;
   bool complained_ = false;

@@ -28,6 +28,7 @@
 #include "outputs/battle_view.hpp"
 #include "outputs/event_stream.hpp"
 #include "outputs/followers.hpp"
+#include "outputs/served_view.hpp"
 #include "outputs/status_line.hpp"
 #include "table/onlooker.hpp"
 #include "table/table.hpp"
@@ -124,6 +125,23 @@ bool openFollowers(const SessionOptions& options, Followers& followers, std::ost
         now && !now->special) {
       opened.emplace_back(*now, file.what);
     }
+  }
+  if (options.serve) {
+    std::string problem;
+    // A terminal that does not say its width is taken as the usual 80 columns.
+    std::size_t columns = 0;
+    if (console::isTerminal(console::standardError) &&
+        (console::terminalColumns(console::standardError, columns) != 0 || columns == 0)) {
+      columns = 80;
+    }
+    std::unique_ptr<Follower> served = outputs::openServedView(
+        *options.serve, [&err](std::string_view line) { console::writeDiagnostic(err, line); },
+        columns, problem);
+    if (!served) {
+      console::writeDiagnostic(err, problem);
+      return false;
+    }
+    followers.add(std::move(served));
   }
   return true;
 }

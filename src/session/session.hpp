@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/network.hpp"
 #include "console/output.hpp"
 
 namespace atb::session {
@@ -31,6 +32,8 @@ struct SessionOptions {
   std::optional<std::string> view;
   // Append the battle's events to this file as JSON Lines, at the same times.
   std::optional<std::string> events;
+  // Serve the page live over HTTP at this address.
+  std::optional<console::ListenAddress> serve;
   // The options that shape a battle at the table, as typed on the command line and ready for a
   // shell (--status): a hint that names a command to go on with a battle repeats them.
   std::vector<std::string> repeated;

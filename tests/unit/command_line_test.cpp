@@ -12,6 +12,7 @@
 
 #include "combat/ending.hpp"
 #include "console/escape.hpp"
+#include "outputs/served_view.hpp"
 
 namespace {
 
@@ -169,6 +170,39 @@ TEST(CommandLineTest, HelpAndVersionGoToStandardOutputAndBadArgumentsToStandardE
   EXPECT_EQ(err.str(),
             "atb-tracker: two journals given, \"a b\" and \"c\\033\"; a battle keeps one journal; "
             "see \"atb-tracker --help\".\n");
+}
+
+// --serve takes one address, in either spelling; what is wrong with it is said before any battle.
+TEST(CommandLineTest, ServeTakesOneAddress) {
+  const struct {
+    std::vector<const char*> arguments;
+    std::string_view complaint;
+  } cases[] = {
+      {{"--serve"}, "option \"--serve\" needs [ADDRESS:]PORT"},
+      {{"--serve="}, "option \"--serve\" needs [ADDRESS:]PORT"},
+      {{"--serve", "99999"}, "option \"--serve\": \"99999\" is no [ADDRESS:]PORT"},
+      {{"--serve", "0", "--serve=8080"},
+       "option \"--serve\" given twice, \"0\" and \"8080\"; a battle is served at one address"},
+  };
+  for (const auto& c : cases) {
+    const atb::cli::CommandLine commandLine = atb::cli::parseCommandLine(c.arguments);
+    EXPECT_EQ(commandLine.request, Request::badArgument);
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(answerCommandLine(commandLine, out, err), atb::combat::badCommandLine);
+    EXPECT_TRUE(err.str().starts_with("atb-tracker: " + std::string(c.complaint))) << err.str();
+  }
+  const char* const good[] = {"--serve=0.0.0.0:8080", "-j", "b.atb"};
+  const atb::cli::CommandLine commandLine = atb::cli::parseCommandLine(good);
+  if (atb::outputs::canServe()) {
+    EXPECT_EQ(commandLine.request, Request::battle);
+    EXPECT_EQ(commandLine.serve, "0.0.0.0:8080");
+    // A hint that names the command to go on repeats where the battle is served.
+    EXPECT_EQ(atb::cli::repeatedOptions(commandLine),
+              std::vector<std::string>{"--serve 0.0.0.0:8080"});
+  } else {
+    EXPECT_NE(commandLine.serveComplaint.find("cannot serve"), std::string::npos);
+  }
 }
 
 // Naming a record as an argument is a newcomer's first guess at replaying it: the complaint then
