@@ -36,6 +36,14 @@
 
 #include "scripted_battle.hpp"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ATB_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ATB_UNDER_ASAN 1
+#endif
+#endif
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -559,10 +567,13 @@ const Row rows[] = {
     {"AHeaderByteEveryTwoSeconds",
      {{Behaviour::drips, 1, eventsRequest, 0, 0}, {Behaviour::reads, 1, eventsRequest}}},
     {"MalformedRequestLines",
-     {{Behaviour::reads, 1, "NONSENSE\r\n\r\n", 400, 499},
-      {Behaviour::reads, 1, "GET /events\r\n\r\n", 400, 499},
+     {{Behaviour::reads, 1, "GET /events\r\n\r\n", 400, 499},
       {Behaviour::reads, 1, "GET /events HTTP/1.1 more\r\n\r\n", 400, 499},
       {Behaviour::reads, 1, eventsRequest}}},
+    // A request line of one word is as malformed as one without its version: it is answered
+    // 400 too (RFC 9112, section 3), not dropped without a word.
+    {"ARequestLineOfOneWord",
+     {{Behaviour::reads, 1, "NONSENSE\r\n\r\n", 400, 499}, {Behaviour::reads, 1, eventsRequest}}},
     {"OversizedHeaders",
      {{Behaviour::reads, 1, bigHeader, 400, 499, true}, {Behaviour::reads, 1, eventsRequest}}},
     {"PostAndDelete",
@@ -587,10 +598,12 @@ const Row rows[] = {
     {"ThreeHundredClients", {{Behaviour::reads, 300, eventsRequest}}},
 };
 
-// The tracker's peak memory over the run without --serve, in KiB: 256 streams, each holding
-// at most a page or two it has not yet sent (about 8 KiB each), with their buffers, and the
-// server's own threads' stacks as they are touched.
-constexpr long memoryForStreams = 24L * 1024;
+// The tracker's peak memory over the run without --serve, in KiB: the HTTP library loaded, its
+// thread and its listening socket (about 2.8 MiB measured with a stream or two), and for each
+// stream open its connection's buffers and a page or two not yet sent (about 37 KiB measured
+// with 200 and with 256 streams).
+constexpr long memoryForServing = 4L * 1024;
+constexpr long memoryForAStream = 64;
 
 // What the server says when this build has none: the tracker then exits with status 2.
 const std::string notBuilt = "built without";
@@ -789,7 +802,14 @@ TEST_P(ServeTest, TheBattleIsTheSameAndEveryClientIsAnswered) {
       << "standard output differs from the run without --serve";
   EXPECT_TRUE(ended.journal == plain_.journal)
       << "the journal differs from the run without --serve";
-  EXPECT_LT(ended.peakKiB, plain_.peakKiB + memoryForStreams) << "KiB at most";
+  const int asking = static_cast<int>(std::count_if(
+      clients.begin(), clients.end(), [](const Client& c) { return c.wantsStream(); }));
+#ifndef ATB_UNDER_ASAN
+  // Memory figures mean nothing under AddressSanitizer, whose quarantine keeps what is freed.
+  EXPECT_LT(ended.peakKiB,
+            plain_.peakKiB + memoryForServing + (memoryForAStream * std::min(asking, mostStreams)))
+      << "KiB at most";
+#endif
 
   // A client that stopped reading takes what is left now: the beginning of its stream.
   for (Client& client : clients) {
@@ -805,8 +825,6 @@ TEST_P(ServeTest, TheBattleIsTheSameAndEveryClientIsAnswered) {
 
   int streams = 0;
   int refused = 0;
-  const int asking = static_cast<int>(std::count_if(
-      clients.begin(), clients.end(), [](const Client& c) { return c.wantsStream(); }));
   for (std::size_t k = 0; k < clients.size(); ++k) {
     const Client& client = clients[k];
     if (client.behaviour == Behaviour::drips) {
