@@ -233,6 +233,7 @@ enum class Behaviour {
   readsFirstOnly,  // asks for the stream, reads up to its first state, then never reads again
   leaves,          // asks for the stream, reads two states, then closes mid-stream
   drips,           // sends its request a byte every 2 s, never completing it
+  idles,           // connects and sends nothing
 };
 
 // An HTTP response, taken in as its bytes come: its head, its body (de-chunked when sent in
@@ -398,7 +399,11 @@ struct Client {
   bool stopsReading = false;
 
   [[nodiscard]] bool wantsStream() const {
-    return group->lowest == 200 && behaviour != Behaviour::drips;
+    return group->lowest == 200 && group->request.starts_with("GET /events ") && !slow();
+  }
+  // Whether the server must cut it, as it never completes its request.
+  [[nodiscard]] bool slow() const {
+    return behaviour == Behaviour::drips || behaviour == Behaviour::idles;
   }
   [[nodiscard]] bool reading() const { return !closed && !leftAlready && !stopsReading; }
 };
@@ -560,12 +565,17 @@ const std::string bigHeader = "GET /events HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Fill
 
 const Row rows[] = {
     {"TwoHundredStreams", {{Behaviour::reads, 200, eventsRequest}}},
-    {"AStreamNeverRead",
-     {{Behaviour::readsFirstOnly, 1, eventsRequest}, {Behaviour::reads, 1, eventsRequest}},
+    // Four streams never read past their first state, beside one that reads: about 5 MB of states
+    // each, far more than their sockets hold, that the server must not keep.
+    {"StreamsNeverRead",
+     {{Behaviour::readsFirstOnly, 4, eventsRequest}, {Behaviour::reads, 1, eventsRequest}},
      16},
     // Each byte comes before the idle time runs out; the request is cut 10 s after connecting.
+    // A client that says nothing is cut when its idle time runs out, 10 s after connecting.
     {"AHeaderByteEveryTwoSeconds",
-     {{Behaviour::drips, 1, eventsRequest, 0, 0}, {Behaviour::reads, 1, eventsRequest}}},
+     {{Behaviour::drips, 1, eventsRequest, 0, 0},
+      {Behaviour::idles, 1, "", 0, 0},
+      {Behaviour::reads, 1, eventsRequest}}},
     {"MalformedRequestLines",
      {{Behaviour::reads, 1, "GET /events\r\n\r\n", 400, 499},
       {Behaviour::reads, 1, "GET /events HTTP/1.1 more\r\n\r\n", 400, 499},
@@ -576,10 +586,11 @@ const Row rows[] = {
      {{Behaviour::reads, 1, "NONSENSE\r\n\r\n", 400, 499}, {Behaviour::reads, 1, eventsRequest}}},
     {"OversizedHeaders",
      {{Behaviour::reads, 1, bigHeader, 400, 499, true}, {Behaviour::reads, 1, eventsRequest}}},
-    {"PostAndDelete",
+    {"OtherMethods",
      {{Behaviour::reads, 1, "POST /events HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\n\r\n",
        405, 405},
       {Behaviour::reads, 1, "DELETE / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 405, 405},
+      {Behaviour::reads, 1, "HEAD / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 200, 200},
       {Behaviour::reads, 1, eventsRequest}}},
     {"GetWithABody",
      {{Behaviour::reads, 1,
@@ -599,10 +610,10 @@ const Row rows[] = {
 };
 
 // The tracker's peak memory over the run without --serve, in KiB: the HTTP library loaded, its
-// thread and its listening socket (about 2.8 MiB measured with a stream or two), and for each
+// thread and its listening socket (about 3 MiB measured with a stream or two), and for each
 // stream open its connection's buffers and a page or two not yet sent (about 37 KiB measured
 // with 200 and with 256 streams).
-constexpr long memoryForServing = 4L * 1024;
+constexpr long memoryForServing = 5L * 1024;
 constexpr long memoryForAStream = 64;
 
 // What the server says when this build has none: the tracker then exits with status 2.
@@ -697,6 +708,9 @@ TEST_P(ServeTest, TheBattleIsTheSameAndEveryClientIsAnswered) {
     if (client.behaviour == Behaviour::drips) {
       return client.sent > 0 || client.closed;
     }
+    if (client.behaviour == Behaviour::idles) {
+      return client.connected || client.closed;
+    }
     const Response& response = client.response;
     if (client.group->closedAfterRefusal || client.closed) {
       return client.closed;
@@ -711,8 +725,8 @@ TEST_P(ServeTest, TheBattleIsTheSameAndEveryClientIsAnswered) {
     return std::all_of(clients.begin(), clients.end(), answered);
   })) << "not every client was answered";
   for (const Client& client : clients) {
-    if (client.behaviour == Behaviour::drips) {
-      EXPECT_FALSE(client.closed) << "a request still coming in was cut at once";
+    if (client.slow()) {
+      EXPECT_FALSE(client.closed) << "a request still to come was cut at once";
     }
   }
 
@@ -738,14 +752,14 @@ TEST_P(ServeTest, TheBattleIsTheSameAndEveryClientIsAnswered) {
     }
   }
   ASSERT_TRUE(pump(clients, tracker, [&] {
-    return std::all_of(clients.begin(), clients.end(), [](const Client& client) {
-      return client.behaviour != Behaviour::drips || client.closed;
-    });
-  })) << "a request dripping in was never cut";
+    return std::all_of(clients.begin(), clients.end(),
+                       [](const Client& client) { return !client.slow() || client.closed; });
+  })) << "a request that never came whole was never cut";
   for (const Client& client : clients) {
-    if (client.behaviour == Behaviour::drips) {
-      // Its bytes came every 2 s, well within the idle time: only the 10 s a whole request may
-      // take can cut it (a little less is allowed for the clocks).
+    if (client.slow()) {
+      // The bytes of a dripping request came every 2 s, well within the idle time: only the
+      // 10 s a whole request may take can cut it; a silent client has its 10 s of idle time (a
+      // little less is allowed for the clocks).
       EXPECT_GE(client.closedAt - client.connectedAt, 9s);
       if (!client.received.empty()) {
         EXPECT_TRUE(client.received.starts_with("HTTP/1.1 4")) << client.received.substr(0, 200);
@@ -827,7 +841,7 @@ TEST_P(ServeTest, TheBattleIsTheSameAndEveryClientIsAnswered) {
   int refused = 0;
   for (std::size_t k = 0; k < clients.size(); ++k) {
     const Client& client = clients[k];
-    if (client.behaviour == Behaviour::drips) {
+    if (client.slow()) {
       continue;
     }
     SCOPED_TRACE("client " + std::to_string(k) + ": " + client.request.substr(0, 40));
