@@ -937,19 +937,19 @@ TEST(ServeRefusalTest, APortInUseStopsTheTrackerBeforeTheBattle) {
 // battle stopped at and its end with the reason, and the tracker exits as it would without --serve.
 struct Stop {
   const char* name;
-  int signal;          // sent once the streams are open; 0: `typed` is typed instead
-  const char* typed;   // what stops the battle at the table
+  const char* typed;   // what stops the battle at the table, when no signal does
   const char* reason;  // as the page and the end of the stream give it
+  int signal;          // sent once the streams are open; 0: `typed` is typed instead
   int status;          // the exit status, or minus the signal that ended the tracker
 };
 
 void PrintTo(const Stop& stop, std::ostream* out) { *out << stop.name; }
 
 const Stop stops[] = {
-    {"Interrupted", SIGINT, "", "interrupted", -SIGINT},
-    {"Terminated", SIGTERM, "", "terminated", -SIGTERM},
-    {"InputEnded", 0, "", "input ended", 1},
-    {"Quit", 0, ":quit\n", "quit", 1},
+    {"Interrupted", "", "interrupted", SIGINT, -SIGINT},
+    {"Terminated", "", "terminated", SIGTERM, -SIGTERM},
+    {"InputEnded", "", "input ended", 0, 1},
+    {"Quit", ":quit\n", "quit", 0, 1},
 };
 
 class ServeStopTest : public ::testing::TestWithParam<Stop> {};
