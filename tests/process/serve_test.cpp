@@ -43,6 +43,11 @@
 #define ATB_UNDER_ASAN 1
 #endif
 #endif
+#if defined(ATB_UNDER_ASAN)
+constexpr bool memoryCounts = false;
+#else
+constexpr bool memoryCounts = true;
+#endif
 
 namespace {
 
@@ -818,12 +823,12 @@ TEST_P(ServeTest, TheBattleIsTheSameAndEveryClientIsAnswered) {
       << "the journal differs from the run without --serve";
   const int asking = static_cast<int>(std::count_if(
       clients.begin(), clients.end(), [](const Client& c) { return c.wantsStream(); }));
-#ifndef ATB_UNDER_ASAN
   // Memory figures mean nothing under AddressSanitizer, whose quarantine keeps what is freed.
-  EXPECT_LT(ended.peakKiB,
-            plain_.peakKiB + memoryForServing + (memoryForAStream * std::min(asking, mostStreams)))
-      << "KiB at most";
-#endif
+  if (memoryCounts) {
+    EXPECT_LT(ended.peakKiB, plain_.peakKiB + memoryForServing +
+                                 (memoryForAStream * std::min(asking, mostStreams)))
+        << "KiB at most";
+  }
 
   // A client that stopped reading takes what is left now: the beginning of its stream.
   for (Client& client : clients) {
