@@ -62,9 +62,17 @@ constexpr auto guard = 120s;
 bool sameBytes(const fs::path& one, const fs::path& other) {
   std::ifstream a(one, std::ios::binary);
   std::ifstream b(other, std::ios::binary);
-  return a && b &&
-         std::equal(std::istreambuf_iterator<char>(a), std::istreambuf_iterator<char>(),
-                    std::istreambuf_iterator<char>(b), std::istreambuf_iterator<char>());
+  std::vector<char> fromA(std::size_t{1} << 16);
+  std::vector<char> fromB(fromA.size());
+  while (a && b) {
+    a.read(fromA.data(), static_cast<std::streamsize>(fromA.size()));
+    b.read(fromB.data(), static_cast<std::streamsize>(fromB.size()));
+    if (a.gcount() != b.gcount() ||
+        !std::equal(fromA.begin(), fromA.begin() + a.gcount(), fromB.begin())) {
+      return false;
+    }
+  }
+  return a.eof() && b.eof();
 }
 
 std::string slurp(const fs::path& path) {
