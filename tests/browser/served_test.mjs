@@ -135,7 +135,12 @@ const steps = [
   { line: "Kol 99", want: { actions: "2 of 3 units entered" } },
   {
     line: "Ana 97",
-    want: { turn: "Turn 1", actions: "Actions 0 of 3", nowName: "Kol", next: ["Kol", "Vex", "Ana"] },
+    want: {
+      turn: "Turn 1",
+      actions: "Actions 0 of 3",
+      nowName: "Kol",
+      next: ["Kol", "Vex", "Ana"],
+    },
     live: ["Turn 1", "Kol"],
   },
   { line: "Yes", want: { actions: "Actions 1 of 3", nowName: "Kol" }, live: null },
@@ -144,17 +149,33 @@ const steps = [
     want: { actions: "Actions 2 of 3", nowName: "Vex", next: ["Vex", "Kol", "Ana"] },
     live: ["Turn 1", "Vex"],
   },
-  { line: "No", want: { nowName: "Vex", nowAsked: "Using the saved action this turn?" }, live: null },
+  {
+    line: "No",
+    want: { nowName: "Vex", nowAsked: "Using the saved action this turn?" },
+    live: null,
+  },
   {
     line: "No",
     want: { actions: "End of the turn", nowAsked: "Is the battle over?", holders: ["Vex"] },
     live: ["Turn 1"],
   },
-  { line: "No", want: { turn: "Turn 2", nowAsked: "Which unit was holding an action?" }, live: ["Turn 2"] },
-  { line: "0", want: { nowName: "Vex", nowAsked: "Newest ATB value, for the action held?" }, live: ["Turn 2", "Vex"] },
+  {
+    line: "No",
+    want: { turn: "Turn 2", nowAsked: "Which unit was holding an action?" },
+    live: ["Turn 2"],
+  },
+  {
+    line: "0",
+    want: { nowName: "Vex", nowAsked: "Newest ATB value, for the action held?" },
+    live: ["Turn 2", "Vex"],
+  },
   {
     line: "96",
-    want: { nowAsked: "Is another unit holding an action?", holders: [], next: ["Kol", "Ana", "Vex"] },
+    want: {
+      nowAsked: "Is another unit holding an action?",
+      holders: [],
+      next: ["Kol", "Ana", "Vex"],
+    },
     live: ["Turn 2"],
   },
   { line: "No", want: { actions: "Actions 0 of 3", nowName: "Kol" }, live: ["Turn 2", "Kol"] },
@@ -274,7 +295,11 @@ describe("the page served by --serve", () => {
     }
     await battle.end();
     assert.equal(battle.exited.code, 1, battle.err);
-    await until(view, { link: "The tracker has stopped.", state: "Stopped: input ended" }, "the end");
+    await until(
+      view,
+      { link: "The tracker has stopped.", state: "Stopped: input ended" },
+      "the end",
+    );
     await tab.screenshot({ path: path.join(work, "stopped.png") });
     assert.deepEqual(await axeViolations(tab), [], "axe-core, the battle stopped");
     assert.equal(view.navigations, 1, "the page navigated after its first load");

@@ -31,7 +31,6 @@
 #include <optional>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "scripted_battle.hpp"
@@ -393,8 +392,8 @@ struct Asking {
   bool closedAfterRefusal = false;  // the server closes the connection as it refuses
 };
 
-// One client of the served view: a non-blocking socket, what it has still to send, and all it
-// has received.
+// One client of the served view: a non-blocking socket, what it has still to send, and the
+// response as it comes.
 struct Client {
   const Asking* group = nullptr;
   Behaviour behaviour = Behaviour::reads;
