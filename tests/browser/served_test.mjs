@@ -36,7 +36,7 @@ if (!fs.existsSync(path.join(here, "node_modules", "puppeteer-core"))) {
 {
   // A build without the server says so and exits 2, before any battle.
   const probe = spawnSync(tracker, ["--serve", "127.0.0.1:0"], { input: "", encoding: "utf8" });
-  if (probe.status === 2 && probe.stderr.includes("built without")) {
+  if (probe.status === 2 && probe.stderr.includes("cannot serve a view: it was built without")) {
     console.log(`skipped: ${probe.stderr.trim()}`);
     process.exit(skipped);
   }

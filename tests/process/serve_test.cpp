@@ -629,7 +629,7 @@ constexpr long memoryForServing = 5L * 1024;
 constexpr long memoryForAStream = 64;
 
 // What the server says when this build has none: the tracker then exits with status 2.
-const std::string notBuilt = "built without";
+const std::string notBuilt = "cannot serve a view: it was built without";
 
 // The part of a page that shows the battle, the same in the page of --view and a served state.
 std::string mainOf(const std::string& page) {
