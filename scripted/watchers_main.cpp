@@ -1,7 +1,9 @@
 // atb-bench-watchers: a served battle as players watch it, for the benchmark. Runs
 // TRACKER ARGUMENTS... (which serve at port 0), opens COUNT streams of its view once it says where,
 // waits for each one's first page, then hands it standard input and reads every stream to its
-// end, as browsers would. Exits with the tracker's status.
+// end, as browsers would. Exits with the tracker's status. With COUNT 0 the tracker need not serve.
+// On standard error at the end: the seconds from the first byte of input handed over to the
+// tracker's end, the battle as watched, without the starts of the tracker and the streams.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -10,6 +12,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <regex>
@@ -79,7 +82,7 @@ int main(int argc, char* argv[]) {
   // Where it serves: the first line on its standard error.
   std::string said;
   std::array<char, 4096> bytes{};
-  while (said.find('\n') == std::string::npos) {
+  while (count > 0 && said.find('\n') == std::string::npos) {
     const ssize_t read = ::read(errors[0], bytes.data(), bytes.size());
     if (read <= 0) {
       fail("the tracker said nowhere it serves");
@@ -87,15 +90,16 @@ int main(int argc, char* argv[]) {
     said.append(bytes.data(), static_cast<std::size_t>(read));
   }
   std::smatch found;
-  if (!std::regex_search(said, found, std::regex("http://127\\.0\\.0\\.1:([0-9]+)/"))) {
+  if (count > 0 &&
+      !std::regex_search(said, found, std::regex("http://127\\.0\\.0\\.1:([0-9]+)/"))) {
     fail("the tracker said nowhere it serves");
   }
-  const int port = std::stoi(found[1]);
   std::vector<pollfd> watched;
   watched.push_back({errors[0], POLLIN, 0});
   for (int k = 0; k < count; ++k) {
-    watched.push_back({stream(port), POLLIN, 0});
+    watched.push_back({stream(std::stoi(found[1])), POLLIN, 0});
   }
+  const auto start = std::chrono::steady_clock::now();
   // Its input is copied apart, so that a tracker busy with it never keeps its streams unread.
   std::thread copying([&input] {
     std::array<char, 65536> block{};
@@ -127,5 +131,7 @@ int main(int argc, char* argv[]) {
   copying.join();
   int status = 0;
   waitpid(tracker, &status, 0);
+  const std::chrono::duration<double> battle = std::chrono::steady_clock::now() - start;
+  std::fprintf(stderr, "%.6f\n", battle.count());
   return WIFEXITED(status) ? WEXITSTATUS(status) : 3;
 }

@@ -101,12 +101,11 @@ Options:
                       action; open it in a browser and it refreshes itself
   --events FILE       append the battle's events to FILE (a file or a FIFO) as
                       JSON Lines, one object a line, for other programs
-  --serve [ADDRESS:]PORT
-                      serve the page of --view over HTTP, live in every browser
+  --serve ADDR:PORT   serve the page of --view over HTTP, live in every browser
                       that opens it, with no reload: on this machine alone
-                      (127.0.0.1) unless ADDRESS is given, such as 0.0.0.0 for
-                      phones on the same network; PORT 0 takes any free port;
-                      where to open it is said on standard error
+                      (127.0.0.1) when PORT is given alone, or at ADDR, such as
+                      0.0.0.0 for phones on the same network; PORT 0 takes any
+                      free port; where to open it is said on standard error
   -h, --help          show this help and exit
   --version           show the version and exit
   --                  end of options; the tracker takes no other arguments

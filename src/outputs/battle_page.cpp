@@ -409,7 +409,10 @@ void BattlePage::tell(Happening::Did did, std::int64_t turn, std::string_view na
   happening.turn = turn;
   happening.countdown = countdown;
   happening.name.assign(name);
-  happening.formerName.assign(formerName);
+  // Only a renamed unit has a former name: the others leave it empty at no cost.
+  if (!formerName.empty() || !happening.formerName.empty()) {
+    happening.formerName.assign(formerName);
+  }
   told_ = std::min(told_ + 1, storyShown);
   dirty_ = true;
 }

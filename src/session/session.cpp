@@ -703,8 +703,10 @@ int runSession(const SessionOptions& options, std::istream& in, std::ostream& ou
         },
         options.statusWidth);
   }
-  combat::Observers all;
-  assemble(all, nullptr, status ? &*status : nullptr, nullptr, followers);
+  combat::Observers both;
+  assemble(both, nullptr, status ? &*status : nullptr, nullptr, followers);
+  // Followers alone are told directly: a list of one would cost a call more for each word.
+  combat::Observer& all = status ? static_cast<combat::Observer&>(both) : followers;
   // Followers deliver whenever the program is about to wait for more input.
   const std::string none;
   std::optional<ReplayInput> input;
