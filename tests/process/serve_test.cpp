@@ -561,9 +561,9 @@ const std::string eventsRequest = "GET /events HTTP/1.1\r\nHost: 127.0.0.1\r\n\r
 struct Row {
   const char* name;
   std::vector<Asking> clients;
-  // 0: the second half of the battle is typed at once. Otherwise in pieces of this many lines,
-  // each once the reading streams have a new state: a state for every few actions, far more
-  // than the socket of a client that does not read holds.
+  // 0: the second half of the battle is typed at once, and a stream may see only its end.
+  // Otherwise in pieces of this many lines, each once every reading stream has a new state: the
+  // streams follow the battle all along.
   std::size_t piece = 0;
 };
 
@@ -576,7 +576,8 @@ const std::string bigHeader = "GET /events HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Fill
                               std::string(std::size_t{64} * 1024, 'a') + "\r\n\r\n";
 
 const Row rows[] = {
-    {"TwoHundredStreams", {{Behaviour::reads, 200, eventsRequest}}},
+    // Every stream follows the battle: a state for each 200 lines typed.
+    {"TwoHundredStreams", {{Behaviour::reads, 200, eventsRequest}}, 200},
     // Four streams never read past their first state, beside one that reads: about 5 MB of states
     // each, far more than their sockets hold, that the server must not keep.
     {"StreamsNeverRead",
@@ -618,7 +619,7 @@ const Row rows[] = {
       {Behaviour::reads, 1, eventsRequest}}},
     {"AClientLeavesMidStream",
      {{Behaviour::leaves, 1, eventsRequest}, {Behaviour::reads, 1, eventsRequest}}},
-    {"ThreeHundredClients", {{Behaviour::reads, 300, eventsRequest}}},
+    {"ThreeHundredClients", {{Behaviour::reads, 300, eventsRequest}}, 200},
 };
 
 // The tracker's peak memory over the run without --serve, in KiB: the HTTP library loaded, its
@@ -820,8 +821,15 @@ TEST_P(ServeTest, TheBattleIsTheSameAndEveryClientIsAnswered) {
       << "the tracker or a stream never ended";
   const Ended ended = tracker.finish();
   const auto took = std::chrono::duration<double>(Clock::now() - started).count();
+  std::size_t mostStates = 0;
+  std::size_t mostBytes = 0;
+  for (const Client& client : clients) {
+    mostStates = std::max(mostStates, client.response.states());
+    mostBytes = std::max(mostBytes, client.response.body().size());
+  }
   std::cout << row.name << ": peak memory " << ended.peakKiB << " KiB (without --serve "
-            << plain_.peakKiB << " KiB), " << took << " s\n";
+            << plain_.peakKiB << " KiB), " << took << " s; the longest stream read " << mostStates
+            << " states, " << (mostBytes >> 10) << " KiB\n";
 
   EXPECT_EQ(ended.status, plain_.status) << ended.err;
   EXPECT_TRUE(sameBytes(ended.out, plain_.out))
