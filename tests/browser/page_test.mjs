@@ -10,33 +10,12 @@
 import { spawn } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
-import { fileURLToPath } from "node:url";
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const tracker = process.env.ATB_TRACKER;
-const chromium = process.env.ATB_CHROMIUM;
-const work = process.env.ATB_BROWSER_WORK;
-const skipped = 77;
+import { environment } from "./environment.mjs";
 
-if (!tracker || !work) {
-  console.error("page_test: set ATB_TRACKER and ATB_BROWSER_WORK");
-  process.exit(2);
-}
-if (!chromium || !fs.existsSync(chromium)) {
-  console.log("skipped: Chromium was not found (Debian: apt-get install chromium)");
-  process.exit(skipped);
-}
-if (!fs.existsSync(path.join(here, "node_modules", "puppeteer-core"))) {
-  console.log(`skipped: no node_modules in ${here} (run npm ci there, as tools/setup does)`);
-  process.exit(skipped);
-}
-const puppeteer = (await import("puppeteer-core")).default;
-const axeSource = fs.readFileSync(
-  path.join(here, "node_modules", "axe-core", "axe.min.js"),
-  "utf8",
-);
+const { tracker, chromium, work, puppeteer, axeSource } = await environment("page_test");
 
 fs.rmSync(work, { recursive: true, force: true });
 fs.mkdirSync(work, { recursive: true });

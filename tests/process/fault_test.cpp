@@ -33,15 +33,8 @@
 
 #include "events_check.hpp"
 #include "in_memory.hpp"
+#include "sanitizers.hpp"
 #include "scripted_battle.hpp"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define ATB_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ATB_UNDER_ASAN 1
-#endif
-#endif
 
 namespace {
 

@@ -33,15 +33,9 @@
 #include <string>
 #include <vector>
 
+#include "sanitizers.hpp"
 #include "scripted_battle.hpp"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ATB_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ATB_UNDER_ASAN 1
-#endif
-#endif
 #if defined(ATB_UNDER_ASAN)
 constexpr bool memoryCounts = false;
 #else

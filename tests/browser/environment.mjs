@@ -1,0 +1,32 @@
+// What every browser test needs, from the environment ctest gives it: the tracker, Chromium, a
+// work folder and this folder's node modules. A test that lacks Chromium or the modules exits 77,
+// which ctest counts as skipped, saying which is missing.
+import fs from "node:fs";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+
+export const here = path.dirname(fileURLToPath(import.meta.url));
+export const skipped = 77;
+
+// The tracker, Chromium and the work folder for the test `name`, with puppeteer and axe-core's
+// source; or the process ends, as above.
+export async function environment(name) {
+  const tracker = process.env.ATB_TRACKER;
+  const chromium = process.env.ATB_CHROMIUM;
+  const work = process.env.ATB_BROWSER_WORK;
+  if (!tracker || !work) {
+    console.error(`${name}: set ATB_TRACKER and ATB_BROWSER_WORK`);
+    process.exit(2);
+  }
+  if (!chromium || !fs.existsSync(chromium)) {
+    console.log("skipped: Chromium was not found (Debian: apt-get install chromium)");
+    process.exit(skipped);
+  }
+  if (!fs.existsSync(path.join(here, "node_modules", "puppeteer-core"))) {
+    console.log(`skipped: no node_modules in ${here} (run npm ci there, as tools/setup does)`);
+    process.exit(skipped);
+  }
+  const puppeteer = (await import("puppeteer-core")).default;
+  const axeSource = fs.readFileSync(path.join(here, "node_modules", "axe-core", "axe.min.js"), "utf8");
+  return { tracker, chromium, work, puppeteer, axeSource };
+}
