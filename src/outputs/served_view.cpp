@@ -2,12 +2,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "console/diagnostic.hpp"
 #include "console/escape.hpp"
-#include "console/integer.hpp"
 #include "outputs/battle_page.hpp"
 #if ATB_HAVE_SERVER
 #include "outputs/page_server.hpp"
@@ -137,7 +137,8 @@ std::unique_ptr<Follower> openServedView(const console::ListenAddress& address,
   if (columns > 0 && !console::isLoopback(address.host)) {
     std::string qrProblem;
     const std::vector<std::string> lines = qrLines(urls.front(), qrProblem);
-    // Each line holds at most two modules' width a line of it, after the diagnostics' prefix.
+    // The code is square and each line draws two rows of it: it is at most twice as wide as it
+    // has lines, after the diagnostics' prefix.
     const std::size_t wanted = console::diagnosticPrefix.size() + 2 * lines.size();
     if (lines.empty()) {
       say("no QR code of the address: " + qrProblem);
