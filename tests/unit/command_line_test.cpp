@@ -181,8 +181,11 @@ TEST(CommandLineTest, ServeTakesOneAddress) {
       {{"--serve"}, "option \"--serve\" needs [ADDRESS:]PORT"},
       {{"--serve="}, "option \"--serve\" needs [ADDRESS:]PORT"},
       {{"--serve", "99999"}, "option \"--serve\": \"99999\" is no [ADDRESS:]PORT"},
+      // A build that cannot serve refuses the first address, before it sees a second.
       {{"--serve", "0", "--serve=8080"},
-       "option \"--serve\" given twice, \"0\" and \"8080\"; a battle is served at one address"},
+       atb::outputs::canServe() ? "option \"--serve\" given twice, \"0\" and \"8080\"; a battle "
+                                  "is served at one address"
+                                : "option \"--serve\": this build of atb-tracker cannot serve"},
   };
   for (const auto& c : cases) {
     const atb::cli::CommandLine commandLine = atb::cli::parseCommandLine(c.arguments);
