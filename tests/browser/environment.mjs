@@ -8,8 +8,9 @@ import { fileURLToPath } from "node:url";
 export const here = path.dirname(fileURLToPath(import.meta.url));
 export const skipped = 77;
 
-// The tracker, Chromium and the work folder for the test `name`, with puppeteer and axe-core's
-// source; or the process ends, as above.
+// The tracker and the work folder for the test `name`, how to launch Chromium headless with a
+// profile of its own in that folder (without the background connections this machine refuses),
+// and axe-core's source; or the process ends, as above.
 export async function environment(name) {
   const tracker = process.env.ATB_TRACKER;
   const chromium = process.env.ATB_CHROMIUM;
@@ -28,5 +29,16 @@ export async function environment(name) {
   }
   const puppeteer = (await import("puppeteer-core")).default;
   const axeSource = fs.readFileSync(path.join(here, "node_modules", "axe-core", "axe.min.js"), "utf8");
-  return { tracker, chromium, work, puppeteer, axeSource };
+  const launch = () =>
+    puppeteer.launch({
+      executablePath: chromium,
+      headless: true,
+      userDataDir: path.join(work, "profile"),
+      args: [
+        "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+        "--disable-background-networking", "--disable-component-update", "--disable-sync",
+        "--hide-scrollbars",
+      ],
+    });
+  return { tracker, work, launch, axeSource };
 }

@@ -15,7 +15,7 @@ import assert from "node:assert/strict";
 
 import { environment } from "./environment.mjs";
 
-const { tracker, chromium, work, puppeteer, axeSource } = await environment("page_test");
+const { tracker, work, launch, axeSource } = await environment("page_test");
 
 fs.rmSync(work, { recursive: true, force: true });
 fs.mkdirSync(work, { recursive: true });
@@ -242,16 +242,7 @@ function measure() {
 describe("the page of --view", () => {
   before(async () => {
     await makeStates();
-    browser = await puppeteer.launch({
-      executablePath: chromium,
-      headless: true,
-      userDataDir: path.join(work, "profile"),
-      args: [
-        "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-        "--disable-background-networking", "--disable-component-update", "--disable-sync",
-        "--hide-scrollbars",
-      ],
-    });
+    browser = await launch();
     tab = await browser.newPage();
   });
   after(async () => {

@@ -16,7 +16,7 @@ import assert from "node:assert/strict";
 
 import { skipped, environment } from "./environment.mjs";
 
-const { tracker, chromium, work, puppeteer, axeSource } = await environment("served_test");
+const { tracker, work, launch, axeSource } = await environment("served_test");
 {
   // A build without the server says so and exits 2, before any battle.
   const probe = spawnSync(tracker, ["--serve", "127.0.0.1:0"], { input: "", encoding: "utf8" });
@@ -214,16 +214,7 @@ async function axeViolations(tab) {
 
 describe("the page served by --serve", () => {
   before(async () => {
-    browser = await puppeteer.launch({
-      executablePath: chromium,
-      headless: true,
-      userDataDir: path.join(work, "profile"),
-      args: [
-        "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-        "--disable-background-networking", "--disable-component-update", "--disable-sync",
-        "--hide-scrollbars",
-      ],
-    });
+    browser = await launch();
   });
   after(async () => {
     await browser?.close();
