@@ -42,3 +42,15 @@ export async function environment(name) {
     });
   return { tracker, work, launch, axeSource };
 }
+
+// Waits for `done` to hold, checking as the file or the process moves on; a tracker that stops
+// making progress fails the test after two minutes rather than hanging it.
+export async function waitFor(done, what) {
+  const deadline = Date.now() + 120_000;
+  while (!done()) {
+    if (Date.now() > deadline) {
+      throw new Error(`gave up waiting for ${what}`);
+    }
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+}

@@ -13,7 +13,7 @@ import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 
-import { environment } from "./environment.mjs";
+import { environment, waitFor } from "./environment.mjs";
 
 const { tracker, work, launch, axeSource } = await environment("page_test");
 
@@ -28,17 +28,6 @@ const read = (file) => {
   }
 };
 
-// Waits for `done` to hold, checking as the file or the process moves on; a tracker that stops
-// making progress fails the test after two minutes rather than hanging it.
-async function waitFor(done, what) {
-  const deadline = Date.now() + 120_000;
-  while (!done()) {
-    if (Date.now() > deadline) {
-      throw new Error(`gave up waiting for ${what}`);
-    }
-    await new Promise((resolve) => setTimeout(resolve, 20));
-  }
-}
 
 // The real tracker with a page, on input this test types: a battle at the table.
 class Battle {

@@ -14,7 +14,7 @@ import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 
-import { skipped, environment } from "./environment.mjs";
+import { environment, skipped, waitFor } from "./environment.mjs";
 
 const { tracker, work, launch, axeSource } = await environment("served_test");
 {
@@ -29,17 +29,6 @@ const { tracker, work, launch, axeSource } = await environment("served_test");
 fs.rmSync(work, { recursive: true, force: true });
 fs.mkdirSync(work, { recursive: true });
 
-// Waits for `done` to hold; a tracker that never gets there fails the test after two minutes
-// rather than hanging it.
-async function waitFor(done, what) {
-  const deadline = Date.now() + 120_000;
-  while (!done()) {
-    if (Date.now() > deadline) {
-      throw new Error(`gave up waiting for ${what}`);
-    }
-    await new Promise((resolve) => setTimeout(resolve, 20));
-  }
-}
 
 // Every tracker started, stopped after the tests if a failure left it running.
 const started = [];
