@@ -30,14 +30,13 @@ void Holders::named(const Unit& unit) {
 
 bool Holders::holds(const Unit& unit) const { return placeOf(unit.setupSlot()) != 0; }
 
-std::vector<std::size_t> Holders::slotsIn(const Roster& roster) const {
-  std::vector<std::size_t> slots(units_.size());
+void Holders::slotsIn(const Roster& roster, std::vector<std::size_t>& slots) const {
+  slots.assign(units_.size(), 0);
   for (std::size_t j = 0; j < roster.size() && !units_.empty(); ++j) {
     if (const std::size_t place = placeOf(roster[j].setupSlot()); place != 0) {
       slots[place - 1] = j;
     }
   }
-  return slots;
 }
 
 }  // namespace atb::battle

@@ -19,7 +19,13 @@ class Holders {
   [[nodiscard]] std::size_t size() const { return units_.size(); }
   [[nodiscard]] bool holds(const Unit& unit) const;
   // Where each holder stands now, in the order they kept their actions: one pass over the roster.
-  [[nodiscard]] std::vector<std::size_t> slotsIn(const Roster& roster) const;
+  [[nodiscard]] std::vector<std::size_t> slotsIn(const Roster& roster) const {
+    std::vector<std::size_t> slots;
+    slotsIn(roster, slots);
+    return slots;
+  }
+  // The same, into `slots`, whose memory is kept from one report to the next.
+  void slotsIn(const Roster& roster, std::vector<std::size_t>& slots) const;
 
  private:
   // Where the unit of setup slot s is in units_, plus one; 0 (or beyond the end) when it holds

@@ -9,9 +9,9 @@
 
 namespace atb::combat {
 
-Ending playBattle(Dialogue& dialogue, Observer& observer) {
+Ending playBattle(Dialogue& dialogue, Observer& observer, battle::BattleState& state) {
   try {
-    battle::BattleState state;
+    state = battle::BattleState();
     Changes changes(dialogue, state, observer);
     dialogue.setCommandHook(
         [&changes](const CommandInfo& command, const std::vector<std::string>& arguments) {
@@ -30,9 +30,15 @@ Ending playBattle(Dialogue& dialogue, Observer& observer) {
     observer.ended(state);
     return ending;
   } catch (const std::bad_alloc&) {
-    // The roster and the names are gone with the state; what was printed is still delivered.
+    // The roster and the names go; what was printed is still delivered.
+    state = battle::BattleState();
     return Ending::outOfMemory;
   }
+}
+
+Ending playBattle(Dialogue& dialogue) {
+  battle::BattleState state;
+  return playBattle(dialogue, nobody(), state);
 }
 
 int runBattle(Dialogue& dialogue) { return dialogue.finish(playBattle(dialogue)); }

@@ -73,8 +73,9 @@ class Observer {
   // any, is the soonest).
   virtual void changed(const battle::BattleState& /*state*/, std::size_t /*x*/,
                        const Change& /*change*/) {}
-  // The battle is over, however it ended (but for exhausted memory, which takes the state with
-  // it unannounced: observers must not touch it after the battle returns).
+  // The battle is over, however it ended (but for exhausted memory, which empties the state
+  // unannounced). The state stays as it ended, its caller's (playBattle), until the program
+  // stops: an observer may read it up to stopped, not after.
   virtual void ended(const battle::BattleState& /*state*/) {}
 
   // A change made again by a replay: it was heard before, and still stands. For an observer

@@ -198,8 +198,7 @@ void appendHtmlName(std::string& to, std::string_view name) {
 
 void appendJsonString(std::string& to, std::string_view text) {
   // Most words are printable ASCII with nothing to escape: those are copied as they are.
-  if (std::all_of(text.begin(), text.end(),
-                  [](char c) { return c >= ' ' && c <= '~' && c != '"' && c != '\\'; })) {
+  if (isPlainWord(text)) {
     to += '"';
     to += text;
     to += '"';

@@ -67,10 +67,10 @@ char* putAnyEscapedWord(char* to, std::string_view word);
 
 }  // namespace detail
 
-// escapeWord, written at `at`, which has escapedRoom bytes of room; returns its end. A short
-// name of plain bytes, nearly every name there is, is a test of eight bytes at a time and one
-// copy.
-inline char* putEscapedWord(char* at, std::string_view word) {
+// Whether every byte of `word` is printable ASCII but the backslash and the double quote: what
+// no escape changes (the terminal's, the events'). Eight bytes at a time: nearly every name
+// there is passes with a test or two.
+inline bool isPlainWord(std::string_view word) {
   const char* const bytes = word.data();
   const std::size_t size = word.size();
   const auto eight = [bytes](std::size_t from) {
@@ -78,28 +78,38 @@ inline char* putEscapedWord(char* at, std::string_view word) {
     std::memcpy(&loaded, bytes + from, sizeof loaded);
     return loaded;
   };
-  bool escaped = size > quotedBytes;
   if (size >= 8) {
-    for (std::size_t from = 0; from + 8 < size && !escaped; from += 8) {
-      escaped = detail::anyEscaped(eight(from));
+    for (std::size_t from = 0; from + 8 < size; from += 8) {
+      if (detail::anyEscaped(eight(from))) {
+        return false;
+      }
     }
-    escaped = escaped || detail::anyEscaped(eight(size - 8));
-  } else if (size >= 4) {
+    return !detail::anyEscaped(eight(size - 8));
+  }
+  if (size >= 4) {
     // Two overlapping halves.
     std::uint32_t low = 0;
     std::uint32_t high = 0;
     std::memcpy(&low, bytes, sizeof low);
     std::memcpy(&high, bytes + size - 4, sizeof high);
-    escaped = detail::anyEscaped(std::uint64_t{high} << 32U | low);
-  } else if (size > 0) {
+    return !detail::anyEscaped(std::uint64_t{high} << 32U | low);
+  }
+  if (size > 0) {
     // The first, middle and last bytes, among plain ones.
     const auto byte = [bytes](std::size_t i) {
       return std::uint64_t{static_cast<unsigned char>(bytes[i])};
     };
-    escaped = detail::anyEscaped(0x6161616161000000U | byte(0) | byte(size / 2) << 8U |
-                                 byte(size - 1) << 16U);
+    return !detail::anyEscaped(0x6161616161000000U | byte(0) | byte(size / 2) << 8U |
+                               byte(size - 1) << 16U);
   }
-  return escaped ? detail::putAnyEscapedWord(at, word) : copyText(at, word);
+  return true;
+}
+
+// escapeWord, written at `at`, which has escapedRoom bytes of room; returns its end. A short
+// name of plain bytes, nearly every name there is, is one test and one copy.
+inline char* putEscapedWord(char* at, std::string_view word) {
+  return word.size() > quotedBytes || !isPlainWord(word) ? detail::putAnyEscapedWord(at, word)
+                                                         : copyText(at, word);
 }
 
 // The word as the page shows it, as HTML text: cut as escapeWord cuts it; controls and bytes

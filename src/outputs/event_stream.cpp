@@ -20,6 +20,7 @@
 #include "console/escape.hpp"
 #include "console/integer.hpp"
 #include "console/output.hpp"
+#include "outputs/unit_texts.hpp"
 
 namespace atb::outputs {
 
@@ -249,9 +250,8 @@ class EventStream final : public Follower {
       if (battle::traitsOf(question).entersUnit) {
         return;
       }
-      begin("asked");
-      wordField("question", battle::traitsOf(question).wire);
-      field("turn", state.turnNumber);
+      begin("asked", ",\"question\":\"", battle::traitsOf(question).wire,
+            "\",\"turn\":", state.turnNumber);
       aboutUnit(state, question, slot);
       end();
     });
@@ -265,14 +265,15 @@ class EventStream final : public Follower {
       counted();
     }
     // A command that changed the battle is told by the change itself.
-    if (word.starts_with(':') || state_ == nullptr || battle::traitsOf(question_).entersUnit) {
+    if (word.starts_with(':') || state_ == nullptr) {
+      return;
+    }
+    const battle::QuestionTraits traits = battle::traitsOf(question_);
+    if (traits.entersUnit) {
       return;
     }
     guarded([&] {
-      const battle::QuestionTraits traits = battle::traitsOf(question_);
-      begin("answer");
-      wordField("question", traits.wire);
-      field("input", input_);
+      begin("answer", ",\"question\":\"", traits.wire, "\",\"input\":", input_);
       if (traits.answer == battle::Answer::number) {
         if (const console::ParsedNumber number = console::parseWholeNumber(word);
             number.fault == console::NumberFault::none) {
@@ -344,7 +345,7 @@ class EventStream final : public Follower {
         key("formerName");
         string(change.formerName);
         if (change.slot < state.roster.size()) {
-          forget(state.roster[change.slot]);
+          names_.forget(state.roster[change.slot]);
         }
       }
       if (change.kind == Kind::added || change.kind == Kind::set || change.kind == Kind::renamed) {
@@ -363,29 +364,15 @@ class EventStream final : public Follower {
   void ended(const BattleState& state) override {
     turn_ = state.turnNumber;
     state_ = nullptr;
-    // The state goes with the battle: its final field is kept as text for the last line.
-    finalRoster_.clear();
-    rosterKept_ = false;
-    if (failed_) {
-      return;
-    }
-    try {
-      finalRoster_.add('[');
-      for (std::size_t j = 0; j < state.roster.size(); ++j) {
-        unitEntry(finalRoster_, state.roster[j], j, j == 0);
-      }
-      finalRoster_.add(']');
-      rosterKept_ = true;
-    } catch (const std::bad_alloc&) {
-      // The last line goes without it.
-      finalRoster_.release();
-    }
+    // The field it ended with, for the last line: the state stays as it ended until the stop.
+    final_ = &state;
   }
 
   void undone(std::string_view word) override {
     const std::size_t input = input_;
     const std::optional<std::uint64_t> cancels = firstEventFor(input);
     input_ = input > 0 ? input - 1 : 0;
+    final_ = nullptr;
     guarded([&] {
       state_ = nullptr;
       begin("undone");
@@ -407,7 +394,7 @@ class EventStream final : public Follower {
       turn_ = state.turnNumber;
       input_ = words;
       changeCounted_ = false;
-      rosterKept_ = false;
+      final_ = nullptr;
       // The question it stands at; when it still waits from before the replay, no asked comes.
       question_ = state.question;
       begin("restored");
@@ -436,11 +423,12 @@ class EventStream final : public Follower {
       dropping_ = false;
       tryAt_ = std::numeric_limits<std::size_t>::max();
     }
-    guarded([&] { lastLine(ending, why, rosterKept_); });
+    guarded([&] { lastLine(ending, why, final_ != nullptr); });
     if (!nonBlocking_) {
       if (!removed()) {
         deliver();
       }
+      final_ = nullptr;
       return;
     }
     // The battle is over: a reader that still takes what is pending is given a moment. One
@@ -449,10 +437,11 @@ class EventStream final : public Follower {
     // what lay between is dropped.
     sendSome(lastWaitMilliseconds);
     if (failed_ || buffer_.empty()) {
+      final_ = nullptr;
       return;
     }
     dropped();
-    if (rosterKept_ && !lineBegun_) {
+    if (final_ != nullptr && !lineBegun_) {
       buffer_.shrink(lineStart_);
       --seq_;
       guarded([&] { lastLine(ending, why, false); });
@@ -478,19 +467,9 @@ class EventStream final : public Follower {
       string(why);
     }
     field("turn", turn_);
-    if (withRoster) {
-      key("roster");
-      // In pieces, as the battle's beginning.
-      constexpr std::size_t piece = std::size_t{16} << 10;
-      for (std::size_t at = 0; at < finalRoster_.size(); at += piece) {
-        buffer_ +=
-            std::string_view(finalRoster_.data() + at, std::min(piece, finalRoster_.size() - at));
-        if (buffer_.size() >= tryAt_ && pendingGrew()) {
-          return;
-        }
-      }
-      // Pending now: not held twice.
-      finalRoster_.release();
+    // A large field goes out in pieces, as the battle's beginning.
+    if (withRoster && !rosterList(*final_)) {
+      return;
     }
     end();
   }
@@ -514,10 +493,12 @@ class EventStream final : public Follower {
     diagnose("events " + console::quoteWord(path_) + ": " + why);
   }
 
-  void begin(std::string_view type) {
+  // A new line of this type, with `fields` after its type.
+  template <typename... Fields>
+  void begin(std::string_view type, const Fields&... fields) {
     lineStart_ = buffer_.size();
     lineBegun_ = false;
-    buffer_.add("{\"seq\":", ++seq_, ",\"type\":\"", type, '"');
+    buffer_.add("{\"seq\":", ++seq_, ",\"type\":\"", type, '"', fields...);
   }
   void key(std::string_view name) { buffer_.add(",\"", name, "\":"); }
   // A key and its value, a number.
@@ -539,33 +520,37 @@ class EventStream final : public Follower {
     }
   }
 
-  // The unit's name as a JSON string, made once per name.
-  const std::string& nameOf(const battle::Unit& unit) {
-    const auto s = static_cast<std::size_t>(unit.setupSlot());
-    if (s >= names_.size()) {
-      names_.resize(s + 1);
-    }
-    if (names_[s].empty()) {
-      console::appendJsonString(names_[s], unit.nameOfUnit());
-    }
-    return names_[s];
-  }
-  void name(const battle::Unit& unit) { buffer_ += nameOf(unit); }
-  // Any text, as a JSON string.
-  void string(std::string_view text) { string(buffer_, text); }
-  void string(Pending& into, std::string_view text) {
-    scratch_.clear();
-    console::appendJsonString(scratch_, text);
-    into += scratch_;
+  // The unit at `slot` as `"id":7,"slot":9,"name":"Kol"`, after `before`, then `after`; its
+  // name made once.
+  template <typename... After>
+  void unitFields(std::string_view before, const battle::Unit& unit, std::size_t slot,
+                  const After&... after) {
+    const std::string& name = names_.of(unit, [](const battle::Unit& named, std::string& text) {
+      text = ",\"name\":";
+      console::appendJsonString(text, named.nameOfUnit());
+    });
+    buffer_.add(before, "\"id\":", unit.setupSlot(), ",\"slot\":", slot, std::string_view(name),
+                after...);
   }
 
-  // One unit of a whole roster, after a comma unless it is the first. Every unit once: caching
-  // would only hold a large roster's names twice.
-  void unitEntry(Pending& into, const battle::Unit& unit, std::size_t slot, bool first) {
-    into.add(std::string_view(first ? "{\"id\":" : ",{\"id\":"), unit.setupSlot(),
-             ",\"slot\":", slot, ",\"name\":");
-    string(into, unit.nameOfUnit());
-    into.add(",\"countdown\":", unit.unitATBVal(), '}');
+  // Any text, as a JSON string; most are copied as they are.
+  void string(std::string_view text) {
+    if (console::isPlainWord(text)) {
+      buffer_.add('"', text, '"');
+      return;
+    }
+    scratch_.clear();
+    console::appendJsonString(scratch_, text);
+    buffer_ += scratch_;
+  }
+
+  // One unit of a whole roster, after a comma unless it is the first. Every unit once: keeping
+  // how each is told would only hold a large roster's names twice.
+  void unitEntry(const battle::Unit& unit, std::size_t slot, bool first) {
+    buffer_.add(std::string_view(first ? "{\"id\":" : ",{\"id\":"), unit.setupSlot(),
+                ",\"slot\":", slot, ",\"name\":");
+    string(unit.nameOfUnit());
+    buffer_.add(",\"countdown\":", unit.unitATBVal(), '}');
   }
 
   // The whole field as `roster`: O(n), so only where the whole field is told. A large roster's
@@ -574,7 +559,7 @@ class EventStream final : public Follower {
   bool rosterList(const BattleState& state) {
     buffer_ += ",\"roster\":[";
     for (std::size_t j = 0; j < state.roster.size(); ++j) {
-      unitEntry(buffer_, state.roster[j], j, j == 0);
+      unitEntry(state.roster[j], j, j == 0);
       if (buffer_.size() >= tryAt_ && pendingGrew()) {
         return false;
       }
@@ -597,13 +582,6 @@ class EventStream final : public Follower {
     return word.firstSeq;
   }
 
-  void forget(const battle::Unit& unit) {
-    const auto s = static_cast<std::size_t>(unit.setupSlot());
-    if (s < names_.size()) {
-      names_[s].clear();
-    }
-  }
-
   // The slot a question is about, and the unit's name once it is on the field.
   void aboutUnit(const BattleState& state, Question question, std::optional<std::size_t> slot) {
     if (!slot) {
@@ -613,21 +591,16 @@ class EventStream final : public Follower {
       field("slot", *slot);
       return;
     }
-    field("id", state.roster[*slot].setupSlot());
-    field("slot", *slot);
-    key("name");
-    name(state.roster[*slot]);
+    unitFields(",", state.roster[*slot], *slot);
   }
 
   // A unit in a list, after a comma unless it is the first.
   void unitAt(const BattleState& state, std::size_t slot, bool countdown, bool first) {
-    buffer_.add(std::string_view(first ? "{\"id\":" : ",{\"id\":"), state.roster[slot].setupSlot(),
-                ",\"slot\":", slot, ",\"name\":");
-    name(state.roster[slot]);
+    const battle::Unit& unit = state.roster[slot];
     if (countdown) {
-      buffer_.add(",\"countdown\":", state.roster[slot].unitATBVal(), '}');
+      unitFields(first ? "{" : ",{", unit, slot, ",\"countdown\":", unit.unitATBVal(), '}');
     } else {
-      buffer_ += '}';
+      unitFields(first ? "{" : ",{", unit, slot, '}');
     }
   }
 
@@ -635,13 +608,8 @@ class EventStream final : public Follower {
   void action(std::string_view what, std::size_t slot, const BattleState* state = nullptr,
               std::optional<std::int32_t> countdown = std::nullopt) {
     const BattleState& now = state != nullptr ? *state : *state_;
-    begin("action");
-    wordField("what", what);
-    field("turn", now.turnNumber);
-    field("id", now.roster[slot].setupSlot());
-    field("slot", slot);
-    key("name");
-    name(now.roster[slot]);
+    begin("action", ",\"what\":\"", what, "\",\"turn\":", now.turnNumber);
+    unitFields(",", now.roster[slot], slot);
     if (countdown) {
       field("countdown", *countdown);
     }
@@ -650,29 +618,25 @@ class EventStream final : public Follower {
 
   // Where the battle stands, the pass going on after position x: what a report tells.
   void standing(const BattleState& state, std::size_t x) {
-    field("turn", state.turnNumber);
-    field("actions", state.opportunityCount);
-    field("units", state.roster.size());
-    key("soonest");
+    buffer_.add(",\"turn\":", state.turnNumber, ",\"actions\":", state.opportunityCount,
+                ",\"units\":", state.roster.size(), ",\"soonest\":[");
     std::array<std::size_t, soonestListed> soonest{};
     // A holder is not due: it acts when a turn end names it.
     const std::size_t found =
         battle::soonestSlots(state, x, soonest, battle::HolderListing::passedOver);
-    buffer_ += '[';
     for (std::size_t i = 0; i < found; ++i) {
       unitAt(state, soonest[i], true, i == 0);
     }
-    buffer_.add("],\"holders\":[");
+    buffer_ += "],\"holders\":[";
     std::size_t holders = 0;
     if (!state.holders.empty()) {
-      const std::vector<std::size_t> slots = state.holders.slotsIn(state.roster);
-      holders = slots.size();
+      state.holders.slotsIn(state.roster, heldSlots_);
+      holders = heldSlots_.size();
       for (std::size_t i = 0; i < holders && i < holdersListed; ++i) {
-        unitAt(state, slots[i], false, i == 0);
+        unitAt(state, heldSlots_[i], false, i == 0);
       }
     }
-    buffer_ += ']';
-    field("holderCount", holders);
+    buffer_.add("],\"holderCount\":", holders);
   }
 
   // A regular file raises no signal, and needs no guard against one.
@@ -813,16 +777,17 @@ class EventStream final : public Follower {
   bool dropping_ = false;
   std::size_t droppedSinceTry_ = 0;
   bool droppedSaid_ = false;
-  // A word being escaped.
+  // A word being escaped; where the holders stand, found for a report.
   std::string scratch_;
+  std::vector<std::size_t> heldSlots_;
   std::uint64_t seq_ = 0;
   bool failed_ = false;
   // The battle as last heard, until it ends; the question last asked.
   const BattleState* state_ = nullptr;
   Question question_ = Question::unitCount;
   std::int64_t turn_ = 1;
-  // Each unit's name as a JSON string, by the slot it was given at setup (or joining).
-  std::vector<std::string> names_;
+  // Each unit's name as `,"name":` and a JSON string.
+  UnitTexts names_;
   // Words the battle took, as the journal numbers them; the first event made for each of the
   // last of them.
   std::size_t input_ = 0;
@@ -832,9 +797,8 @@ class EventStream final : public Follower {
     std::uint64_t firstSeq = 0;
   };
   std::array<Remembered, wordsRemembered> remembered_{};
-  // The final field, as the last line gives it, taken when the battle ended.
-  Pending finalRoster_;
-  bool rosterKept_ = false;
+  // The battle as it ended, until the program stops.
+  const BattleState* final_ = nullptr;
 };
 
 }  // namespace

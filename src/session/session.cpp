@@ -365,6 +365,8 @@ class JournaledBattle final : public combat::Observer {
   // Everything that follows the battle, told in the order assemble gives.
   std::optional<outputs::StatusLine> status_;
   combat::Observers all_;
+  // The battle, played afresh each round; what follows it reads it until it is told the stop.
+  battle::BattleState state_;
 };
 
 void JournaledBattle::changed(const battle::BattleState& state, std::size_t /*x*/,
@@ -591,7 +593,7 @@ std::optional<int> JournaledBattle::playRound() {
   }
   onlooker_.restart();
   dialogue.observe(all_);
-  combat::Ending ending = combat::playBattle(dialogue, all_);
+  combat::Ending ending = combat::playBattle(dialogue, all_, state_);
   // Nothing told after the battle needs the round's dialogue, which goes with the round.
   dialogue_ = nullptr;
 
@@ -727,7 +729,8 @@ int runSession(const SessionOptions& options, std::istream& in, std::ostream& ou
   if (!followers.empty()) {
     dialogue.observe(all);
   }
-  const combat::Ending ending = endingOf(combat::playBattle(dialogue, all), dialogue, false);
+  battle::BattleState state;
+  const combat::Ending ending = endingOf(combat::playBattle(dialogue, all, state), dialogue, false);
   all.stopped(ending, stopCause(ending, dialogue, false));
   return dialogue.finish(ending, stoppedBySignal(ending));
 }
