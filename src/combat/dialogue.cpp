@@ -74,7 +74,8 @@ std::optional<std::string> Dialogue::takeWord(std::size_t keep) {
       rest = RestOfLine{};
     } else if (filter_) {
       rest.words.clear();
-      rest.count = takeRestOfLine(rest.words, 0);
+      // Most lines are one word: that is found out without a call.
+      rest.count = input_.moreOnLine() ? takeRestOfLine(rest.words, 0) : 0;
     }
     const Verdict verdict = filter_ ? filter_(word, rest) : Verdict::take;
     if (verdict == Verdict::takeWithRest) {
