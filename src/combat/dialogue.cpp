@@ -74,7 +74,8 @@ std::optional<std::string> Dialogue::takeWord(std::size_t keep) {
       rest = RestOfLine{};
     } else if (filter_) {
       rest.words.clear();
-      rest.count = takeRestOfLine(rest.words, 0);
+      // Most lines are one word: that is found out without a call.
+      rest.count = input_.moreOnLine() ? takeRestOfLine(rest.words, 0) : 0;
     }
     const Verdict verdict = filter_ ? filter_(word, rest) : Verdict::take;
     if (verdict == Verdict::takeWithRest) {
@@ -259,7 +260,19 @@ std::optional<std::int32_t> Dialogue::takeInteger(std::string& taken) {
   using console::NumberFault;
   if (filter_) {
     // The filter has the word whole and takes only a whole number.
-    while (const std::optional<std::string> word = takeWord(std::string::npos)) {
+    while (std::optional<std::string> word = takeWord(std::string::npos)) {
+      // Nearly every number is a few plain digits, which always fit and are taken as typed
+      // (as parseWholeNumber takes them): the word itself is taken, not a copy of it.
+      constexpr std::size_t alwaysFit = 9;
+      if (!word->empty() && word->size() <= alwaysFit &&
+          std::all_of(word->begin(), word->end(), console::isDigit)) {
+        std::int32_t value = 0;
+        for (const char byte : *word) {
+          value = value * 10 + (byte - '0');
+        }
+        taken = std::move(*word);
+        return value;
+      }
       console::ParsedNumber number = console::parseWholeNumber(*word);
       if (number.fault == NumberFault::none) {
         taken = std::move(number.taken);

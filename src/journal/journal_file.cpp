@@ -180,11 +180,6 @@ int JournalFile::cutTo(std::size_t size) const {
   return error != 0 ? error : console::syncData(descriptor_);
 }
 
-void JournalFile::append(std::string_view word) {
-  words_.append(word, '\n');
-  unwritten_ += word.size() + 1;
-}
-
 bool JournalFile::writeUnwritten() {
   const int error = console::writeAll(
       descriptor_, words_.view().data() + (words_.size() - unwritten_), unwritten_);

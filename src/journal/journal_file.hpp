@@ -50,7 +50,11 @@ class JournalFile {
   // Cuts the torn tail off the file, durably.
   [[nodiscard]] bool cutTornTail();
 
-  void append(std::string_view word);
+  // Inline: every word the battle takes comes here.
+  void append(std::string_view word) {
+    words_.append(word, '\n');
+    unwritten_ += word.size() + 1;
+  }
   // Writes what was appended and waits until it is on disk.
   // A journal removed or renamed meanwhile is written anew at its path, whole, and notice()
   // says so; a path taken by another file meanwhile is left alone and sync fails.
@@ -87,10 +91,11 @@ class JournalFile {
     [[nodiscard]] std::size_t size() const { return size_; }
     [[nodiscard]] bool empty() const { return size_ == 0; }
     void append(std::string_view bytes, char end) {
-      if (capacity_ - size_ <= bytes.size()) {
-        reserve(size_ + bytes.size() + 1);
-      }
+      // Bytes made ready are reserved too: one test for nearly every word.
       if (ready_ - size_ <= bytes.size()) {
+        if (capacity_ - size_ <= bytes.size()) {
+          reserve(size_ + bytes.size() + 1);
+        }
         makeReady(size_ + bytes.size() + 1);
       }
       std::memcpy(data_ + size_, bytes.data(), bytes.size());

@@ -260,9 +260,10 @@ class JournaledBattle final : public combat::Observer {
   // its input arrives; not in a replay, whose words were answered before.
   void asking(const battle::BattleState& state, combat::Question question,
               std::optional<std::size_t> slot) override {
-    if (countdownNoted_ || dialogue_ == nullptr || taken_ < replayed_ ||
-        (question != combat::Question::newestValue && question != combat::Question::heldValue) ||
-        !slot || *slot >= state.roster.size()) {
+    // Asked before every question: the kind of question rules out nearly all at once.
+    if ((question != combat::Question::newestValue && question != combat::Question::heldValue) ||
+        countdownNoted_ || dialogue_ == nullptr || taken_ < replayed_ || !slot ||
+        *slot >= state.roster.size()) {
       return;
     }
     countdownNoted_ = true;
@@ -357,8 +358,9 @@ class JournaledBattle final : public combat::Observer {
   bool released_ = false;
   // The round's dialogue, while a round is played.
   combat::Dialogue* dialogue_ = nullptr;
-  // The unit the change being taken named, when its name tells it apart; the last word taken,
-  // and that word with its slot given as the name, for :undo to echo as it was typed.
+  // The unit the change being taken named, when its name tells it apart; the last word taken
+  // when it was such a change, and that word with its slot given as the name, for :undo to
+  // echo as it was typed (lastNamed_ is empty after any other word).
   std::optional<std::string> changedName_;
   std::string lastWord_;
   std::string lastNamed_;
@@ -396,17 +398,21 @@ void JournaledBattle::changed(const battle::BattleState& state, std::size_t /*x*
 
 void JournaledBattle::taken(std::string_view word) {
   // A change as journaled, by slot, is echoed by :undo with the name of the unit in that slot.
-  lastWord_ = word;
+  // Only such a word is kept: every other is taken back as journaled, and copying each word
+  // taken would cost more than journaling it.
   lastNamed_.clear();
   if (changedName_ && word.starts_with(':')) {
     const std::size_t slotStart = word.find(' ');
     if (slotStart != std::string_view::npos) {
       const std::size_t slotEnd = word.find(' ', slotStart + 1);
+      lastWord_ = word;
       lastNamed_ = std::string(word.substr(0, slotStart + 1)) + *changedName_ +
                    std::string(word.substr(std::min(slotEnd, word.size())));
     }
   }
-  changedName_.reset();
+  if (changedName_) {
+    changedName_.reset();
+  }
   ++taken_;
   if (taken_ <= replayed_) {
     if (checking_) {
