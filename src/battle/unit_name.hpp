@@ -41,6 +41,19 @@ class UnitName {
   [[nodiscard]] const char* inlineBytes() const { return bytes_.data(); }
   [[nodiscard]] bool isInline() const { return size_ != onHeap; }
 
+  // Two short names are the same when their sizes and inline bytes are: the bytes past a name
+  // are always zero.
+  friend bool operator==(const UnitName& one, const UnitName& other) {
+    if (one.isInline() && other.isInline()) {
+      std::array<std::uint64_t, 2> mine{};
+      std::array<std::uint64_t, 2> theirs{};
+      std::memcpy(mine.data(), one.bytes_.data(), inlineSize);
+      std::memcpy(theirs.data(), other.bytes_.data(), inlineSize);
+      return one.size_ == other.size_ && mine[0] == theirs[0] && mine[1] == theirs[1];
+    }
+    return one.view() == other.view();
+  }
+
  private:
   // A long name's size_; its pointer and size are then in bytes_.
   static constexpr std::uint32_t onHeap = 0xFFFFFFFF;

@@ -344,9 +344,6 @@ class EventStream final : public Follower {
       if (change.kind == Kind::renamed) {
         key("formerName");
         string(change.formerName);
-        if (change.slot < state.roster.size()) {
-          names_.forget(state.roster[change.slot]);
-        }
       }
       if (change.kind == Kind::added || change.kind == Kind::set || change.kind == Kind::renamed) {
         field("countdown", change.countdown);
@@ -388,8 +385,6 @@ class EventStream final : public Follower {
 
   void restored(const BattleState& state, std::size_t x, bool resumed, std::size_t words) override {
     guarded([&] {
-      // A replay may have renamed units otherwise than the names kept here.
-      names_.clear();
       state_ = &state;
       turn_ = state.turnNumber;
       input_ = words;

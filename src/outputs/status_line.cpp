@@ -53,7 +53,7 @@ constexpr std::size_t unitRoom = std::max(soonestLabel.size(), holdingLabel.size
 // when given, gets where the turn ends, where each soonest unit ends, where the holders' label
 // ends and where each holder ends, in that order.
 std::size_t wholeLine(const battle::BattleState& state, std::span<const std::size_t> soonest,
-                      const std::vector<std::size_t>& holders, std::string& line,
+                      const std::vector<std::size_t>& holders, UnitTexts& names, std::string& line,
                       std::vector<Mark>* marks) {
   const std::size_t room = turnRoom + (soonest.size() + holders.size() + 1) * unitRoom;
   if (line.size() < room) {
@@ -69,6 +69,12 @@ std::size_t wholeLine(const battle::BattleState& state, std::span<const std::siz
       marks->push_back(at);
     }
   };
+  // Each name as the terminal shows it, made once.
+  const auto nameOf = [&names](const battle::Unit& unit) {
+    return std::string_view(names.of(unit, [](const battle::Unit& named, std::string& text) {
+      console::appendEscapedWord(text, named.nameOfUnit());
+    }));
+  };
   to = console::copyText(to, turnLabel);
   to = console::putNumber(to, state.turnNumber);
   to = console::copyText(to, actionsLabel);
@@ -79,7 +85,7 @@ std::size_t wholeLine(const battle::BattleState& state, std::span<const std::siz
   for (std::size_t i = 0; i < soonest.size(); ++i) {
     const battle::Unit& unit = state.roster[soonest[i]];
     to = console::copyText(to, i > 0 ? nextOne : soonestLabel);
-    to = console::putEscapedWord(to, unit.nameOfUnit());
+    to = console::copyText(to, nameOf(unit));
     *to++ = ' ';
     to = console::putNumber(to, unit.unitATBVal());
     partEnds();
@@ -92,7 +98,7 @@ std::size_t wholeLine(const battle::BattleState& state, std::span<const std::siz
       if (i > 0) {
         to = console::copyText(to, nextOne);
       }
-      to = console::putEscapedWord(to, state.roster[slot].nameOfUnit());
+      to = console::copyText(to, nameOf(state.roster[slot]));
       to = console::copyText(to, slotLabel);
       to = console::putNumber(to, slot);
       *to++ = ')';
@@ -104,9 +110,10 @@ std::size_t wholeLine(const battle::BattleState& state, std::span<const std::siz
 
 // The whole line, cut to fit `room` characters as StatusLine says.
 void fittedLine(const battle::BattleState& state, std::span<const std::size_t> soonest,
-                const std::vector<std::size_t>& holders, std::size_t room, std::string& line) {
+                const std::vector<std::size_t>& holders, UnitTexts& names, std::size_t room,
+                std::string& line) {
   std::vector<Mark> marks;
-  line.resize(wholeLine(state, soonest, holders, line, &marks));
+  line.resize(wholeLine(state, soonest, holders, names, line, &marks));
   const std::size_t soonestCount = soonest.size();
   const std::size_t heldCount = holders.size();
   // Where the turn and the first `shown` soonest units end; where the holders' part begins
@@ -165,18 +172,18 @@ void StatusLine::show(const battle::BattleState& state, std::size_t x, bool turn
   std::array<std::size_t, soonestShown> slots{};
   const std::size_t shown = battle::soonestSlots(state, x, slots);
   const std::span<const std::size_t> soonest(slots.data(), shown);
-  std::vector<std::size_t> held;
+  held_.clear();
   if (!holders.empty()) {
-    held = holders.slotsIn(state.roster);
+    holders.slotsIn(state.roster, held_);
   }
   const std::size_t width = width_ ? width_() : 0;
   if (width == 0) {
     // Sized first: building the line may move it.
-    const std::size_t size = wholeLine(state, soonest, held, line_, nullptr);
+    const std::size_t size = wholeLine(state, soonest, held_, names_, line_, nullptr);
     show_(std::string_view(line_.data(), size));
   } else {
     const std::size_t prefix = charactersIn(console::diagnosticPrefix);
-    fittedLine(state, soonest, held, width > prefix ? width - prefix : 0, line_);
+    fittedLine(state, soonest, held_, names_, width > prefix ? width - prefix : 0, line_);
     show_(line_);
   }
   if (turnEnded && combat::isYes(state.battleOver) && x + 1 < state.roster.size()) {

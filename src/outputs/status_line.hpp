@@ -5,10 +5,12 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "battle/holders.hpp"
 #include "battle/state.hpp"
 #include "combat/observer.hpp"
+#include "outputs/unit_texts.hpp"
 
 namespace atb::outputs {
 
@@ -58,8 +60,12 @@ class StatusLine final : public combat::Observer {
  private:
   ShowLine show_;
   LineWidth width_;
-  // Its room is kept from one report to the next: a whole line is written over its start.
+  // Its room is kept from one report to the next: a whole line is written over its start. So
+  // is the holders' list.
   std::string line_;
+  std::vector<std::size_t> held_;
+  // Each unit's name as the terminal shows it.
+  UnitTexts names_;
 };
 
 }  // namespace atb::outputs

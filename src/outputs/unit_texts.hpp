@@ -1,46 +1,46 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "battle/roster.hpp"
+#include "battle/unit_name.hpp"
 
 namespace atb::outputs {
 
-// A text made once for each unit an output names and kept (its name escaped as that output
-// escapes it), by the slot the unit was given at setup or joining, which no ordering changes.
-// A large roster keeps only the texts of the units named, and an index of four bytes a unit.
+// Texts made for the units an output names (each name escaped as that output escapes it), kept
+// so that a unit named report after report has its text made once. Each unit has one place,
+// by the slot it was given at setup or joining, which no ordering changes; a place holds one
+// unit's text at a time, so memory stays the same for any roster. A text is made again
+// whenever its place holds another unit's, or a name that is not the unit's now: after a
+// rename, an undone one, or in another battle.
 class UnitTexts {
  public:
-  // The unit's text: `make(unit, text)` appends it to an empty string the first time, or the
-  // first time since the unit was forgotten.
+  // The unit's text: `make(unit, text)` appends it to an empty string when it is not kept.
   template <typename Make>
   const std::string& of(const battle::Unit& unit, Make make) {
-    const auto s = static_cast<std::size_t>(unit.setupSlot());
-    std::string& text = s < at_.size() && at_[s] != 0 ? texts_[at_[s] - 1] : added(s);
-    // No text is empty once made: a name is never empty.
-    if (text.empty()) {
-      make(unit, text);
+    Kept& kept = kept_[static_cast<std::size_t>(unit.setupSlot()) % kept_.size()];
+    if (kept.setupSlot != unit.setupSlot() || !(kept.name == unit.name())) {
+      kept.setupSlot = unit.setupSlot();
+      kept.name = unit.name();
+      kept.text.clear();
+      make(unit, kept.text);
     }
-    return text;
-  }
-  // The unit was renamed: its text is made again.
-  void forget(const battle::Unit& unit);
-  // Every unit's, after a replay that may have renamed any.
-  void clear() {
-    at_.clear();
-    texts_.clear();
+    return kept.text;
   }
 
  private:
-  // A place for the text of the unit of setup slot s.
-  std::string& added(std::size_t s);
-
-  // Where each unit's text is in texts_, plus one; 0 for a unit not named yet.
-  std::vector<std::uint32_t> at_;
-  std::vector<std::string> texts_;
+  struct Kept {
+    std::int32_t setupSlot = -1;
+    // What the text was made from.
+    battle::UnitName name{std::string_view()};
+    std::string text;
+  };
+  // More places than the units a report of the largest roster names.
+  std::array<Kept, 256> kept_;
 };
 
 }  // namespace atb::outputs
