@@ -224,7 +224,8 @@ void openList(std::string& text, std::string_view tag, std::string_view id, std:
 }  // namespace
 
 // A happening as a line of the story, after `to`.
-void BattlePage::describe(std::string& to, const Happening& happening) {
+void BattlePage::describe(std::string& to, std::size_t place) const {
+  const Happening& happening = story_[place];
   using Did = Happening::Did;
   to += "<span class=\"turn\">Turn ";
   console::appendNumber(to, happening.turn);
@@ -237,14 +238,14 @@ void BattlePage::describe(std::string& to, const Happening& happening) {
       to += "The battle was ended";
       return;
     case Did::renamed:
-      appendNameSpan(to, happening.formerName);
+      appendNameSpan(to, formerNames_[place]);
       to += " is now ";
-      appendNameSpan(to, happening.name);
+      appendNameSpan(to, nameAt(place));
       return;
     default:
       break;
   }
-  appendNameSpan(to, happening.name);
+  appendNameSpan(to, nameAt(place));
   switch (happening.did) {
     case Did::acted:
       to += " acted";
@@ -282,33 +283,30 @@ void BattlePage::setUp(const battle::BattleState& state) {
   heard(state, battle::beforeFirstSlot);
   setUp_ = true;
 }
-void BattlePage::asking(const battle::BattleState& state, combat::Question question,
-                        std::optional<std::size_t> /*slot*/) {
-  heard(state, battle::inSetup(question) ? x_ : state.passPosition);
-  question_ = question;
-}
 void BattlePage::taken(std::string_view word) {
   dirty_ = true;
-  // What the answer does to the unit asked about, before the battle goes on with it.
-  if (state_ == nullptr || !question_ || word.starts_with(':')) {
-    return;
-  }
-  const std::optional<std::size_t> slot = state_->questionAbout;
-  if (!slot || *slot >= state_->roster.size()) {
+  // What the answer does to the unit asked about, before the battle goes on with it. Only two
+  // questions tell one; every other word (a name, a number, a command) is settled here.
+  if (state_ == nullptr || !question_) {
     return;
   }
   // A No to using a saved action is told when the action is kept.
   using Did = Happening::Did;
-  std::optional<Did> did;
+  Did did = Did::acted;
   if (*question_ == combat::Question::takingAction) {
-    did = combat::isYes(word)  ? std::optional(Did::acted)
-          : combat::isNo(word) ? std::optional(Did::saved)
-                               : std::nullopt;
+    if (combat::isNo(word)) {
+      did = Did::saved;
+    } else if (!combat::isYes(word)) {
+      return;
+    }
   } else if (*question_ == combat::Question::savedActionUsed && combat::isYes(word)) {
     did = Did::usedNow;
+  } else {
+    return;
   }
-  if (did) {
-    tell(*did, state_->turnNumber, state_->roster[*slot].nameOfUnit());
+  const std::optional<std::size_t> slot = state_->questionAbout;
+  if (slot && *slot < state_->roster.size()) {
+    tellOf(did, *state_, *slot);
   }
 }
 void BattlePage::turnEnded(const battle::BattleState& state) {
@@ -316,21 +314,17 @@ void BattlePage::turnEnded(const battle::BattleState& state) {
   heard(state, x_);
   tell(Happening::Did::newTurn, state.turnNumber);
 }
-void BattlePage::reported(const battle::BattleState& state, std::size_t x, bool /*turnEnded*/) {
-  heard(state, x);
-}
 void BattlePage::actionKept(const battle::BattleState& state, std::size_t x) {
   heard(state, x);
   if (x < state.roster.size()) {
-    tell(Happening::Did::kept, state.turnNumber, state.roster[x].nameOfUnit());
+    tellOf(Happening::Did::kept, state, x);
   }
 }
 void BattlePage::holderNamed(const battle::BattleState& state, std::size_t x) {
   heard(state, x);
   if (x < state.roster.size()) {
     // The newest value given at the turn end is its countdown.
-    tell(Happening::Did::settled, state.turnNumber, state.roster[x].nameOfUnit(),
-         state.roster[x].unitATBVal());
+    story_[tellOf(Happening::Did::settled, state, x)].countdown = state.roster[x].unitATBVal();
   }
 }
 void BattlePage::changed(const battle::BattleState& state, std::size_t x,
@@ -343,7 +337,10 @@ void BattlePage::changed(const battle::BattleState& state, std::size_t x,
                   : change.kind == Kind::set     ? Did::set
                   : change.kind == Kind::renamed ? Did::renamed
                                                  : Did::ended;
-  tell(did, state.turnNumber, change.name, change.countdown, change.formerName);
+  const std::size_t place = tell(did, state.turnNumber);
+  setName(place, change.name);
+  story_[place].countdown = change.countdown;
+  formerNames_[place].assign(change.formerName);
 }
 void BattlePage::ended(const battle::BattleState& state) {
   heard(state, x_);
@@ -400,22 +397,16 @@ void BattlePage::stopped(combat::Ending ending, std::string_view why) {
   show();
 }
 
-// Adds a happening to the story, in place of the oldest once it is full.
-void BattlePage::tell(Happening::Did did, std::int64_t turn, std::string_view name,
-                      std::int32_t countdown, std::string_view formerName) {
-  newest_ = (newest_ + 1) % storyShown;
-  Happening& happening = story_[newest_];
-  happening.did = did;
-  happening.turn = turn;
-  happening.countdown = countdown;
-  happening.name.assign(name);
-  // Only a renamed unit has a former name: the others leave it empty at no cost.
-  if (!formerName.empty() || !happening.formerName.empty()) {
-    happening.formerName.assign(formerName);
+void BattlePage::setName(std::size_t place, std::string_view name) {
+  if (name.size() <= battle::UnitName::inlineSize) {
+    std::memcpy(story_[place].nameBytes.data(), name.data(), name.size());
+    story_[place].nameSize = static_cast<std::uint8_t>(name.size());
+  } else {
+    story_[place].nameSize = Happening::longNamed;
+    longNames_[place].assign(name);
   }
-  told_ = std::min(told_ + 1, storyShown);
-  dirty_ = true;
 }
+
 // The board while units are entered: how many, and the last ones entered, newest first.
 std::string BattlePage::setUpBoard(const battle::BattleState* state) {
   std::string text = "<h1 id=\"turn\">Setting up</h1><p id=\"actions\">";
@@ -505,7 +496,7 @@ std::string BattlePage::board(const battle::BattleState& state, std::string_view
   text += "</p><p id=\"last\">";
   if (told_ > 0) {
     text += "Just now: ";
-    describe(text, toldBefore(0));
+    describe(text, placeBefore(0));
   }
   text += "</p></section>\n";
 
@@ -572,9 +563,9 @@ std::string BattlePage::board(const battle::BattleState& state, std::string_view
     text += "<p class=\"none\">Nothing yet</p>";
   }
   openList(text, "ol", "story", 0);
-  for (std::size_t k = 0; k < told_; ++k) {
+  for (std::size_t k = 0; k < storyLength(); ++k) {
     text += "<li>";
-    describe(text, toldBefore(k));
+    describe(text, placeBefore(k));
     text += "</li>";
   }
   text += "</ol>";

@@ -1,12 +1,17 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "battle/question.hpp"
+#include "battle/state.hpp"
+#include "battle/unit_name.hpp"
 #include "outputs/followers.hpp"
 
 namespace atb::outputs {
@@ -35,11 +40,17 @@ class BattlePage : public Follower {
   [[nodiscard]] bool hearsReplay() const override { return true; }
 
   void setUp(const battle::BattleState& state) override;
+  // The three that every word brings are final and small: the followers call them directly.
   void asking(const battle::BattleState& state, combat::Question question,
-              std::optional<std::size_t> slot) override;
-  void taken(std::string_view word) override;
+              std::optional<std::size_t> /*slot*/) final {
+    heard(state, battle::inSetup(question) ? x_ : state.passPosition);
+    question_ = question;
+  }
+  void taken(std::string_view word) final;
   void turnEnded(const battle::BattleState& state) override;
-  void reported(const battle::BattleState& state, std::size_t x, bool turnEnded) override;
+  void reported(const battle::BattleState& state, std::size_t x, bool /*turnEnded*/) final {
+    heard(state, x);
+  }
   void actionKept(const battle::BattleState& state, std::size_t x) override;
   void holderNamed(const battle::BattleState& state, std::size_t x) override;
   void changed(const battle::BattleState& state, std::size_t x,
@@ -83,22 +94,59 @@ class BattlePage : public Follower {
       ended
     };
     Did did = Did::acted;
-    std::int64_t turn = 0;
+    // The size of the unit's name (its new one, for a unit renamed), whose bytes are here when
+    // short, as the unit keeps them, so that telling an answer copies a few plain bytes; else
+    // longNamed, the name in longNames_ at its place.
+    std::uint8_t nameSize = 0;
     // The newest countdown, for a unit settled, joined or set.
     std::int32_t countdown = 0;
-    // The unit's name (its new one, for a unit renamed), and the name a renamed unit had.
-    std::string name;
-    std::string formerName;
+    std::int64_t turn = 0;
+    std::array<char, battle::UnitName::inlineSize> nameBytes{};
+    static constexpr std::uint8_t longNamed = 0xFF;
   };
   static constexpr std::size_t storyShown = 8;
 
-  static void describe(std::string& to, const Happening& happening);
-  // Adds a happening to the story, in place of the oldest once it is full.
-  void tell(Happening::Did did, std::int64_t turn, std::string_view name = {},
-            std::int32_t countdown = 0, std::string_view formerName = {});
-  // The k-th newest happening, k < told_.
-  [[nodiscard]] const Happening& toldBefore(std::size_t k) const {
-    return story_[(newest_ + storyShown - k) % storyShown];
+  // The happening at `place` in the story as a line, after `to`.
+  void describe(std::string& to, std::size_t place) const;
+  [[nodiscard]] std::string_view nameAt(std::size_t place) const {
+    const Happening& happening = story_[place];
+    return happening.nameSize == Happening::longNamed
+               ? std::string_view(longNames_[place])
+               : std::string_view(happening.nameBytes.data(), happening.nameSize);
+  }
+  void setName(std::size_t place, const battle::UnitName& name) {
+    if (name.isInline()) {
+      // All the inline bytes may be read: a fixed copy, whatever the name's size.
+      std::memcpy(story_[place].nameBytes.data(), name.inlineBytes(), battle::UnitName::inlineSize);
+      story_[place].nameSize = static_cast<std::uint8_t>(name.view().size());
+      return;
+    }
+    setName(place, name.view());
+  }
+  void setName(std::size_t place, std::string_view name);
+  // Adds a happening to the story, in place of the oldest once it is full: its place, where
+  // its name and countdown go as they were. Its other fields are read only where they are set.
+  std::size_t tell(Happening::Did did, std::int64_t turn) {
+    const std::size_t place = told_ % storyShown;
+    ++told_;
+    story_[place].did = did;
+    story_[place].turn = turn;
+    dirty_ = true;
+    return place;
+  }
+  // A happening of the unit at `slot`, with its name now: its place.
+  std::size_t tellOf(Happening::Did did, const battle::BattleState& state, std::size_t slot) {
+    const std::size_t place = tell(did, state.turnNumber);
+    setName(place, state.roster[slot].name());
+    return place;
+  }
+  // How many happenings the story shows.
+  [[nodiscard]] std::size_t storyLength() const {
+    return std::min<std::uint64_t>(told_, storyShown);
+  }
+  // The place of the k-th newest happening, k < storyLength().
+  [[nodiscard]] std::size_t placeBefore(std::size_t k) const {
+    return (told_ - 1 - k) % storyShown;
   }
   void heard(const battle::BattleState& state, std::size_t x) {
     state_ = &state;
@@ -116,10 +164,13 @@ class BattlePage : public Follower {
   // The question waiting, none once the battle ended. The unit it is about is the state's to
   // say: a change at the table moves it.
   std::optional<combat::Question> question_;
-  // The story: the last happenings, in a ring whose newest is at newest_; told_ of them.
+  // The story: the last happenings, in a ring, of the told_ told since the battle was last
+  // played anew; the newest at (told_ - 1) % storyShown.
   std::array<Happening, storyShown> story_{};
-  std::size_t newest_ = 0;
-  std::size_t told_ = 0;
+  std::uint64_t told_ = 0;
+  // By place in the story: the names too long to keep in it, and the names renamed units had.
+  std::array<std::string, storyShown> longNames_;
+  std::array<std::string, storyShown> formerNames_;
   bool stopped_ = false;
   // The page's state (setup, running, concluded, stopped) and what its header says of it (none
   // while setting up).

@@ -1,6 +1,7 @@
 #include "outputs/followers.hpp"
 
 #include "battle/due_order.hpp"
+#include "outputs/battle_page.hpp"
 
 namespace atb::outputs {
 
@@ -11,6 +12,13 @@ void Followers::replaying(bool resumed, std::size_t words) {
   resumed_ = resumed;
   words_ = words;
   lastReplayed_ = false;
+  solo_ = nullptr;
+  soloPage_ = nullptr;
+}
+
+void Followers::findSolo() {
+  solo_ = all_.size() == 1 && !replaying_ && !lastReplayed_ ? all_.front().get() : nullptr;
+  soloPage_ = dynamic_cast<BattlePage*>(solo_);
 }
 
 bool Followers::live(const battle::BattleState& state) {
@@ -22,6 +30,7 @@ bool Followers::live(const battle::BattleState& state) {
     return false;
   }
   replaying_ = false;
+  findSolo();
   for (const auto& follower : all_) {
     follower->restored(state, battle::standingPosition(state), resumed_, words_);
   }
@@ -47,6 +56,20 @@ void Followers::setUp(const battle::BattleState& state) {
 
 void Followers::asking(const battle::BattleState& state, combat::Question question,
                        std::optional<std::size_t> slot) {
+  if (soloPage_ != nullptr) {
+    last_ = &state;
+    soloPage_->asking(state, question, slot);
+    return;
+  }
+  if (solo_ != nullptr) {
+    last_ = &state;
+    solo_->asking(state, question, slot);
+    return;
+  }
+  askingEach(state, question, slot);
+}
+void Followers::askingEach(const battle::BattleState& state, combat::Question question,
+                           std::optional<std::size_t> slot) {
   const bool heard = live(state);
   for (const auto& follower : all_) {
     if (heard || hears(*follower)) {
@@ -56,8 +79,20 @@ void Followers::asking(const battle::BattleState& state, combat::Question questi
 }
 
 void Followers::taken(std::string_view word) {
+  if (soloPage_ != nullptr) {
+    soloPage_->taken(word);
+    return;
+  }
+  if (solo_ != nullptr) {
+    solo_->taken(word);
+    return;
+  }
+  takenEach(word);
+}
+void Followers::takenEach(std::string_view word) {
   if (lastReplayed_) {
     lastReplayed_ = false;
+    findSolo();
     for (const auto& follower : all_) {
       if (!hushed_ && follower->hearsReplay()) {
         follower->taken(word);
@@ -84,6 +119,17 @@ void Followers::turnEnded(const battle::BattleState& state) {
 
 void Followers::reported(const battle::BattleState& state, std::size_t x, bool turnEnded) {
   last_ = &state;
+  if (soloPage_ != nullptr) {
+    soloPage_->reported(state, x, turnEnded);
+    return;
+  }
+  if (solo_ != nullptr) {
+    solo_->reported(state, x, turnEnded);
+    return;
+  }
+  reportedEach(state, x, turnEnded);
+}
+void Followers::reportedEach(const battle::BattleState& state, std::size_t x, bool turnEnded) {
   for (const auto& follower : all_) {
     if (hears(*follower)) {
       follower->reported(state, x, turnEnded);
@@ -129,6 +175,7 @@ void Followers::ended(const battle::BattleState& state) {
   // A replay that ends the battle (a journal whose battle concluded) leaves nothing to
   // restore: its end is all there is to tell.
   replaying_ = false;
+  findSolo();
   for (const auto& follower : all_) {
     follower->ended(state);
   }

@@ -15,6 +15,8 @@
 
 namespace atb::outputs {
 
+class BattlePage;
+
 // An output that shows the battle to someone other than the person typing: a page on a second
 // screen, an event stream for other programs. It is an observer (combat::Observer) that
 // delivers when the program is about to wait for input (waiting) or stops (stopped), and
@@ -52,7 +54,10 @@ class Follower : public combat::Observer {
 // ends the battle tells only its end. Without a replay, this is a plain list.
 class Followers final : public combat::Observer {
  public:
-  void add(std::unique_ptr<Follower> follower) { all_.push_back(std::move(follower)); }
+  void add(std::unique_ptr<Follower> follower) {
+    all_.push_back(std::move(follower));
+    findSolo();
+  }
   [[nodiscard]] bool empty() const { return all_.empty(); }
 
   // A replay of `words` words begins; `resumed` when they are an earlier session's journal.
@@ -62,6 +67,8 @@ class Followers final : public combat::Observer {
   void caughtUp() {
     caughtUp_ = true;
     lastReplayed_ = true;
+    solo_ = nullptr;
+    soloPage_ = nullptr;
   }
   // The battle reads on past the replay's last word, whatever that word did: it stands where it
   // is, and followers are told so (restored) before anything else.
@@ -72,6 +79,8 @@ class Followers final : public combat::Observer {
     replaying_ = true;
     caughtUp_ = false;
     hushed_ = true;
+    solo_ = nullptr;
+    soloPage_ = nullptr;
   }
 
   void setUp(const battle::BattleState& state) override;
@@ -100,6 +109,14 @@ class Followers final : public combat::Observer {
   [[nodiscard]] bool hears(const Follower& follower) const {
     return !replaying_ || (!hushed_ && follower.hearsReplay());
   }
+  // What every follower hears of a question asked, a word taken and a report, follower by
+  // follower: with several followers, or in a replay.
+  void askingEach(const battle::BattleState& state, combat::Question question,
+                  std::optional<std::size_t> slot);
+  void takenEach(std::string_view word);
+  void reportedEach(const battle::BattleState& state, std::size_t x, bool turnEnded);
+  // Keeps solo_ and soloPage_ true to what they stand for; called whenever that changes.
+  void findSolo();
 
   std::vector<std::unique_ptr<Follower>> all_;
   bool replaying_ = false;
@@ -113,6 +130,12 @@ class Followers final : public combat::Observer {
   std::size_t words_ = 0;
   // The word being taken is the replay's last.
   bool lastReplayed_ = false;
+  // The one follower, while it hears everything as it comes (no replay): a word is handed
+  // straight on, with nothing to decide, since a battle tells its followers of every word.
+  Follower* solo_ = nullptr;
+  // The same follower when it is the page, which hears every word: called directly, with no
+  // call through a table between the word and the page.
+  BattlePage* soloPage_ = nullptr;
 };
 
 }  // namespace atb::outputs

@@ -320,6 +320,36 @@ TEST_F(BattleViewTest, TellsWhatJustHappened) {
   }
 }
 
+// The story keeps the last eight happenings, newest first, each unit's name as it was then:
+// names of every length (past the bytes a unit keeps inline, and exactly as many), renamed both
+// ways, told more times than the story holds so that each place in it is used again.
+TEST_F(BattleViewTest, TheStoryKeepsEachNameAsItWas) {
+  const std::string input =
+      "3\nAna\n99\nBartholomew-the-Bold\n98\nCyrenaica-Herald\n97\n"
+      "Yes\nYes\nYes\nNo\nYes\n:rename Bartholomew-the-Bold Bo\nYes\nYes\nNo\n"
+      ":rename Ana Anastasia-the-Younger\nYes\nYes\nYes\nNo\nYes\nYes\nYes\n";
+  const std::string text = pagesAfter(input).waited;
+  const std::regex item(R"(<li>(.*?)</li>)");
+  const std::size_t start = text.find("<ol id=\"story\"");
+  ASSERT_NE(start, std::string::npos) << text;
+  const std::string list = text.substr(start, text.find("</ol>", start) - start);
+  std::vector<std::string> story;
+  for (auto it = std::sregex_iterator(list.begin(), list.end(), item); it != std::sregex_iterator();
+       ++it) {
+    story.push_back(std::regex_replace((*it)[1].str(), std::regex("<[^>]*>"), ""));
+  }
+  const std::vector<std::string> expected = {
+      "Turn 4: Cyrenaica-Herald acted",
+      "Turn 4: Anastasia-the-Younger acted",
+      "Turn 4: Bo acted",
+      "Turn 4: a new turn began",
+      "Turn 3: Anastasia-the-Younger acted",
+      "Turn 3: Anastasia-the-Younger acted",
+      "Turn 3: Bo acted",
+      "Turn 3: Ana is now Anastasia-the-Younger",
+  };
+  EXPECT_EQ(story, expected);
+}
 // While the units are entered, the page lists them, newest first, and what it leaves out.
 TEST_F(BattleViewTest, ListsTheUnitsEnteredDuringSetup) {
   std::string input = "30\n";
