@@ -95,8 +95,9 @@ inline char* putLarge(char* at, std::uint32_t value) {
 template <PrintableInteger Integer>
 char* putNumber(char* at, Integer value) {
   if (value >= 0 && static_cast<std::uint64_t>(value) < detail::tabled) {
+    // The whole entry in one copy: the byte past the digits is written over by what follows.
     const detail::Digits& digits = detail::digitTable[static_cast<std::size_t>(value)];
-    std::memcpy(at, digits.text.data(), digits.text.size());
+    std::memcpy(at, &digits, sizeof digits);
     return at + digits.size;
   }
   if (value >= 0 && static_cast<std::uint64_t>(value) <= UINT32_MAX) {
