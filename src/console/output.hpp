@@ -158,10 +158,13 @@ class Output {
   [[nodiscard]] char* room(std::size_t size) {
     return size <= blockSize_ - pending_ ? block_.get() + pending_ : makeRoom(size);
   }
-  void commit(const char* end, std::size_t lineEnds) {
+  // Text committed at once may hold several lines (a run of a report's rows): where every line
+  // is flushed as it ends, each goes out by itself, a run of line ends ending one line.
+  void commit(const char* end, std::size_t /*lineEnds*/) {
+    const std::size_t from = pending_;
     pending_ = static_cast<std::size_t>(end - block_.get());
-    if (lineEnds > 0 && flushing_ == Flushing::everyLine) {
-      flush();
+    if (flushing_ == Flushing::everyLine) {
+      showLines(from);
     }
   }
   void beforeRead() {
@@ -201,6 +204,12 @@ class Output {
   char* makeRoom(std::size_t size);
   // Hands the pending block to the stream, without asking the stream to flush.
   void drain();
+  // Hands bytes [from, to) of the block to the stream.
+  void handOver(std::size_t from, std::size_t to);
+  // Asks the stream to flush, then writes the lines that follow.
+  void flushStream();
+  // Flushes each line that ends at or after `from`, keeping what follows the last one pending.
+  void showLines(std::size_t from);
 
   std::ostream& out_;
   Flushing flushing_;
