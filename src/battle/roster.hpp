@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,19 @@ class Unit {
 // Slot j of the roster is element j. A slot number is a position: ordering moves whole units
 // between slots.
 using Roster = std::vector<Unit, RosterAllocator<Unit>>;
+
+// Ticks the units from slot `from` on until one comes due, and returns its slot, or the roster's
+// size when none does. Inline and free of calls: most ticks of a pass find nobody due.
+inline std::size_t tickUntilDue(Roster& roster, std::size_t from) {
+  for (; from < roster.size(); ++from) {
+    Unit& unit = roster[from];
+    unit.tick();
+    if (unit.isDue()) {
+      break;
+    }
+  }
+  return from;
+}
 
 // When every countdown is 2 or more, no unit can come due in the next pass: each only ticks
 // once, and nothing is asked or printed. Takes all such passes at once, leaving the roster as

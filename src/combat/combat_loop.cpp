@@ -55,10 +55,17 @@ bool runCombatLoop(Dialogue& dialogue, battle::BattleState& state, Observer& obs
     // can be ticked twice in one pass or not at all.
     std::size_t& x = state.passPosition;
     for (x = 0; x < state.roster.size(); ++x) {
-      battle::Unit& unit = state.roster[x];
-      unit.tick();
-      const bool actionEngaged = unit.isDue();
-      if (actionEngaged && !runActiveUnit(dialogue, state, observer)) {
+      if (state.opportunityCount < state.slotNumber) {
+        // Until a unit comes due nothing is asked and nothing changes but countdowns: the units
+        // before it only tick.
+        x = battle::tickUntilDue(state.roster, x);
+        if (x == state.roster.size()) {
+          break;
+        }
+      } else {
+        state.roster[x].tick();
+      }
+      if (state.roster[x].isDue() && !runActiveUnit(dialogue, state, observer)) {
         return false;
       }
       if (state.opportunityCount >= state.slotNumber && !runTurnEnd(dialogue, state, observer)) {

@@ -1,5 +1,6 @@
 #include "console/output.hpp"
 
+#include <cstring>
 #include <ostream>
 
 #include "console/stream_error.hpp"
@@ -20,6 +21,10 @@ char* Output::makeRoom(std::size_t size) {
 
 void Output::flush() {
   drain();
+  flushStream();
+}
+
+void Output::flushStream() {
   if (streamHoldsText_) {
     out_.flush();
     streamHoldsText_ = false;
@@ -31,15 +36,35 @@ void Output::flush() {
   }
 }
 
-void Output::drain() {
-  if (pending_ > 0) {
+void Output::handOver(std::size_t from, std::size_t to) {
+  if (to > from) {
     // A failed stream takes nothing more; writing to it again would only repeat the failure.
     if (!out_.fail()) {
-      out_.write(block_.get(), static_cast<std::streamsize>(pending_));
+      out_.write(block_.get() + from, static_cast<std::streamsize>(to - from));
       streamHoldsText_ = true;
     }
-    drained_ += pending_;
-    pending_ = 0;
+    drained_ += to - from;
+  }
+}
+
+void Output::drain() {
+  handOver(0, pending_);
+  pending_ = 0;
+}
+
+void Output::showLines(std::size_t from) {
+  const char* const block = block_.get();
+  std::size_t shown = 0;
+  for (std::size_t at = from; at < pending_; ++at) {
+    if (block[at] == '\n' && (at + 1 == pending_ || block[at + 1] != '\n')) {
+      handOver(shown, at + 1);
+      flushStream();
+      shown = at + 1;
+    }
+  }
+  if (shown > 0) {
+    std::memmove(block_.get(), block + shown, pending_ - shown);
+    pending_ -= shown;
   }
 }
 

@@ -95,8 +95,9 @@ inline char* putLarge(char* at, std::uint32_t value) {
 template <PrintableInteger Integer>
 char* putNumber(char* at, Integer value) {
   if (value >= 0 && static_cast<std::uint64_t>(value) < detail::tabled) {
+    // The whole entry in one copy: the byte past the digits is written over by what follows.
     const detail::Digits& digits = detail::digitTable[static_cast<std::size_t>(value)];
-    std::memcpy(at, digits.text.data(), digits.text.size());
+    std::memcpy(at, &digits, sizeof digits);
     return at + digits.size;
   }
   if (value >= 0 && static_cast<std::uint64_t>(value) <= UINT32_MAX) {
@@ -157,10 +158,13 @@ class Output {
   [[nodiscard]] char* room(std::size_t size) {
     return size <= blockSize_ - pending_ ? block_.get() + pending_ : makeRoom(size);
   }
-  void commit(const char* end, std::size_t lineEnds) {
+  // Text committed at once may hold several lines (a run of a report's rows): where every line
+  // is flushed as it ends, each goes out by itself, a run of line ends ending one line.
+  void commit(const char* end, std::size_t /*lineEnds*/) {
+    const std::size_t from = pending_;
     pending_ = static_cast<std::size_t>(end - block_.get());
-    if (lineEnds > 0 && flushing_ == Flushing::everyLine) {
-      flush();
+    if (flushing_ == Flushing::everyLine) {
+      showLines(from);
     }
   }
   void beforeRead() {
@@ -200,6 +204,12 @@ class Output {
   char* makeRoom(std::size_t size);
   // Hands the pending block to the stream, without asking the stream to flush.
   void drain();
+  // Hands bytes [from, to) of the block to the stream.
+  void handOver(std::size_t from, std::size_t to);
+  // Asks the stream to flush, then writes the lines that follow.
+  void flushStream();
+  // Flushes each line that ends at or after `from`, keeping what follows the last one pending.
+  void showLines(std::size_t from);
 
   std::ostream& out_;
   Flushing flushing_;
