@@ -32,9 +32,13 @@ bool Holders::holds(const Unit& unit) const { return placeOf(unit.setupSlot()) !
 
 void Holders::slotsIn(const Roster& roster, std::vector<std::size_t>& slots) const {
   slots.assign(units_.size(), 0);
-  for (std::size_t j = 0; j < roster.size() && !units_.empty(); ++j) {
+  // Done once every holder is found: parked at a long countdown, holders stand among the first
+  // slots of a roster ordered at a turn end or after an action.
+  std::size_t found = 0;
+  for (std::size_t j = 0; j < roster.size() && found < units_.size(); ++j) {
     if (const std::size_t place = placeOf(roster[j].setupSlot()); place != 0) {
       slots[place - 1] = j;
+      ++found;
     }
   }
 }

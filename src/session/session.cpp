@@ -713,8 +713,11 @@ int runSession(const SessionOptions& options, std::istream& in, std::ostream& ou
   }
   combat::Observers both;
   assemble(both, nullptr, status ? &*status : nullptr, nullptr, followers);
-  // Followers alone are told directly: a list of one would cost a call more for each word.
-  combat::Observer& all = status ? static_cast<combat::Observer&>(both) : followers;
+  // The status line alone, or followers alone, are told directly: a list of one would cost a
+  // call more for each question and word.
+  combat::Observer& all = !status             ? static_cast<combat::Observer&>(followers)
+                          : followers.empty() ? static_cast<combat::Observer&>(*status)
+                                              : static_cast<combat::Observer&>(both);
   // Followers deliver whenever the program is about to wait for more input.
   const std::string none;
   std::optional<ReplayInput> input;
