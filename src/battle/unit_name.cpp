@@ -9,7 +9,10 @@ static_assert(sizeof(char*) + sizeof(std::size_t) <= UnitName::inlineSize);
 UnitName::UnitName(std::string_view text) {
   if (text.size() <= inlineSize) {
     size_ = static_cast<std::uint32_t>(text.size());
-    std::memcpy(bytes_.data(), text.data(), text.size());
+    // An empty view may hold no pointer at all, which memcpy must not be given.
+    if (!text.empty()) {
+      std::memcpy(bytes_.data(), text.data(), text.size());
+    }
     return;
   }
   char* const copy = new char[text.size()];

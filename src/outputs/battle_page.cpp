@@ -399,7 +399,10 @@ void BattlePage::stopped(combat::Ending ending, std::string_view why) {
 
 void BattlePage::setName(std::size_t place, std::string_view name) {
   if (name.size() <= battle::UnitName::inlineSize) {
-    std::memcpy(story_[place].nameBytes.data(), name.data(), name.size());
+    // An empty view may hold no pointer at all, which memcpy must not be given.
+    if (!name.empty()) {
+      std::memcpy(story_[place].nameBytes.data(), name.data(), name.size());
+    }
     story_[place].nameSize = static_cast<std::uint8_t>(name.size());
   } else {
     story_[place].nameSize = Happening::longNamed;
