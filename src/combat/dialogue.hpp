@@ -60,7 +60,7 @@ class Dialogue {
     for (std::size_t i = 0; i < count; ++i) {
       *end++ = '\n';
     }
-    output_.commit(end, count);
+    output_.commit(end);
   }
 
   // The next run of non-white-space bytes, exactly as typed.

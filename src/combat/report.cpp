@@ -13,9 +13,8 @@ namespace {
 
 // The separator, without its line ends, and the literal pieces of a report.
 constexpr char banner[] = " ********************   --------------   ********************  ";
-constexpr char opening[] =
-    " ********************   --------------   ********************  \n\n"
-    "Current Unit ATB Readings: \n\n\n";
+// What follows the opening banner.
+constexpr char heading[] = "\n\nCurrent Unit ATB Readings: \n\n\n";
 constexpr char nameLabel[] = "Unit Name: ";
 constexpr char valueLabel[] = ".  Current ATB Value: ";
 constexpr char slotLabel[] = ".  Unit Number: ";
@@ -50,7 +49,7 @@ void printReadings(Dialogue& dialogue, const battle::Roster& roster) {
   do {
     const bool opens = first == roster.begin();
     auto last = first;
-    std::size_t room = message::roomFor(opening) + message::roomFor(banner);
+    std::size_t room = 2 * message::roomFor(banner) + message::roomFor(heading);
     while (last != roster.end() && room < runRoom) {
       room += rowRoom + last->nameOfUnit().size();
       ++last;
@@ -61,7 +60,8 @@ void printReadings(Dialogue& dialogue, const battle::Roster& roster) {
         [first, last, opens, closes, &index, &slot](char* at) {
           using message::put;
           if (opens) {
-            at = put(at, opening);
+            at = put(at, banner);
+            at = put(at, heading);
           }
           for (auto unit = first; unit != last; ++unit) {
             at = put(at, nameLabel);

@@ -153,14 +153,14 @@ class Output {
   Output(std::ostream& out, Flushing flushing);
 
   // Room for `size` bytes at the end of what is pending, for text formatted in place; `commit`
-  // then takes what was formatted, up to `end`, `lineEnds` line ends included. For the readings
+  // then takes what was formatted, up to `end`, its line ends included. For the readings
   // report, the hot path.
   [[nodiscard]] char* room(std::size_t size) {
     return size <= blockSize_ - pending_ ? block_.get() + pending_ : makeRoom(size);
   }
   // Text committed at once may hold several lines (a run of a report's rows): where every line
   // is flushed as it ends, each goes out by itself, a run of line ends ending one line.
-  void commit(const char* end, std::size_t /*lineEnds*/) {
+  void commit(const char* end) {
     const std::size_t from = pending_;
     pending_ = static_cast<std::size_t>(end - block_.get());
     if (flushing_ == Flushing::everyLine) {

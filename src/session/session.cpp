@@ -410,9 +410,7 @@ void JournaledBattle::taken(std::string_view word) {
                    std::string(word.substr(std::min(slotEnd, word.size())));
     }
   }
-  if (changedName_) {
-    changedName_.reset();
-  }
+  changedName_.reset();
   ++taken_;
   if (taken_ <= replayed_) {
     if (checking_) {
