@@ -171,19 +171,24 @@ let browser;
 let tab;
 
 // Runs `look` on the page at `file` once it has loaded. The page reloads itself every second:
-// a look cut short by a reload is made again on the reloaded page.
+// a look cut short by a reload is made again on the reloaded page, and a load that the page's
+// own reload aborted (net::ERR_ABORTED, seen on a loaded machine) is made again.
 async function onPage(file, look) {
+  let load = true;
   for (let tries = 0; ; ++tries) {
     try {
-      if (tries === 0 || !tab.url().startsWith("file:")) {
+      if (load || !tab.url().startsWith("file:")) {
+        load = false;
         await tab.goto(`file://${file}`, { waitUntil: "load" });
       }
       await tab.waitForFunction(() => document.readyState === "complete");
       return await look();
     } catch (error) {
-      if (tries >= 20 || !/context|navigat|detached|Target closed/i.test(String(error))) {
+      const words = String(error);
+      if (tries >= 20 || !/context|navigat|detached|Target closed|ERR_ABORTED/i.test(words)) {
         throw error;
       }
+      load = /ERR_ABORTED/.test(words);
     }
   }
 }

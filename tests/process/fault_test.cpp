@@ -457,6 +457,36 @@ void waitFor(const std::function<bool()>& done, const char* what) {
   }
 }
 
+// The same, while the tracker `child` runs: should it end first, that is said at once with how
+// it ended, rather than found when the deadline passes. It is left for waitpid to reap.
+void waitFor(pid_t child, const std::function<bool()>& done, const char* what) {
+  const auto deadline = std::chrono::steady_clock::now() + 120s;
+  while (!done()) {
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == child) {
+      FAIL() << what << ": the tracker "
+             << (info.si_code == CLD_EXITED ? "exited with status " : "was killed by signal ")
+             << info.si_status << (info.si_status == 127 ? " (it could not be started)" : "");
+    }
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << what;
+    std::this_thread::sleep_for(1ms);
+  }
+}
+
+// Whether the user and group `id` may start the tracker where it lies: not when a folder above
+// it is closed to others, as root's home folder and a folder made by mktemp -d are.
+bool mayStartTrackerAs(id_t id) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setgroups(0, nullptr);
+    _exit(setgid(id) == 0 && setuid(id) == 0 && access(ATB_TRACKER, X_OK) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // Another tracker, running in the scratch folder with `args` and waiting at its first question
 // with its input kept open: the files it opened (a journal, a page, events) are in use. Its input
 // ends when it is destroyed, after the row.
@@ -1101,27 +1131,37 @@ const Row rows[] = {
        EXPECT_FALSE(std::filesystem::exists(r.dir + "p.html")) << "a file was made";
      }},
     // A file of the user's put in the page's place mid-battle, one the tracker may not write (it
-    // runs as nobody when the test is root): left as it is, said once, and the battle goes on.
+    // runs as nobody when the test is root and nobody may start it): left as it is, said once,
+    // and the battle goes on.
     {"ReadOnlyFileInThePagesPlaceMidBattle", twoUnits,
      [] {
        auto input = makePipe();
+       const id_t nobody = 65534;
+       const bool asNobody = geteuid() == 0 && mayStartTrackerAs(nobody);
+       if (geteuid() == 0 && !asNobody) {
+         // The row holds for root all the same: the file is told apart by what it is, not by
+         // whether it may be written.
+         std::cout << "note: nobody may not start " << ATB_TRACKER
+                   << " (a folder above it is closed to others): the row runs as root\n";
+       }
        Launch how{{},
                   {"--view", "p.html"},
-                  [input](const Scratch&) {
+                  [input, asNobody, nobody](const Scratch&) {
                     input->become(0, 0);
-                    if (geteuid() == 0) {
+                    if (asNobody) {
                       setgroups(0, nullptr);
                       // Should the system refuse, the row runs as root, and holds all the same.
-                      if (setgid(65534) == 0) {
-                        static_cast<void>(setuid(65534));
+                      if (setgid(nobody) == 0) {
+                        static_cast<void>(setuid(nobody));
                       }
                     }
                   },
-                  [input](pid_t, const Scratch& scratch) {
+                  [input](pid_t pid, const Scratch& scratch) {
                     input->closeEnd(0);
                     const std::string page = scratch.path("p.html");
-                    waitFor([&] { return slurp(page).find("Setting up") != std::string::npos; },
-                            "the first page was never written");
+                    waitFor(
+                        pid, [&] { return slurp(page).find("Setting up") != std::string::npos; },
+                        "the first page was never written");
                     const std::string notes = scratch.path("notes");
                     spill(notes, "notes for tonight\n");
                     chmod(notes.c_str(), 0444);
@@ -1262,12 +1302,13 @@ const Row rows[] = {
        return Launch{{},
                      {"--events", "ev.jsonl"},
                      [input](const Scratch&) { input->become(0, 0); },
-                     [input](pid_t, const Scratch& scratch) {
+                     [input](pid_t pid, const Scratch& scratch) {
                        input->closeEnd(0);
                        const std::string first = "2 Vex 98\n";
                        ASSERT_EQ(write(input->ends[1], first.data(), first.size()),
                                  static_cast<ssize_t>(first.size()));
                        waitFor(
+                           pid,
                            [&] {
                              return slurp(scratch.path("ev.jsonl")).find("\"answer\"") !=
                                     std::string::npos;
