@@ -181,6 +181,17 @@ long peakKiB(pid_t pid) {
   return -1;
 }
 
+// How many bytes the running process `pid` has read so far, by any call.
+long long bytesRead(pid_t pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  for (std::string line; std::getline(io, line);) {
+    if (line.starts_with("rchar:")) {
+      return std::stoll(line.substr(6));
+    }
+  }
+  return -1;
+}
+
 // Whether `pid` exits within `limit`; it is left for waitpid to reap.
 bool exitsWithin(pid_t pid, std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -844,10 +855,14 @@ const Row rows[] = {
                      {},
                      [](const Scratch&) { reopen(0, "/dev/zero", O_RDONLY); },
                      [](pid_t pid, const Scratch&) {
-                       std::this_thread::sleep_for(3s);
+                       // Progress, not time: once it has read 64 MiB of the one word.
+                       const long long enough = 64LL << 20;
+                       waitFor(
+                           pid, [&] { return bytesRead(pid) >= enough; },
+                           "the tracker never read 64 MiB of /dev/zero");
                        const long peak = peakKiB(pid);
-                       std::cout << "peak memory after reading /dev/zero for 3 s: " << peak
-                                 << " KiB\n";
+                       std::cout << "peak memory after reading " << bytesRead(pid)
+                                 << " bytes of /dev/zero: " << peak << " KiB\n";
                        EXPECT_GT(peak, 0);
                        EXPECT_LT(peak, 16 * 1024);
                        kill(pid, SIGTERM);
