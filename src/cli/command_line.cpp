@@ -167,8 +167,7 @@ bool sameFile(std::string_view one, std::string_view other) {
   return console::nameOneFile(std::string(one), std::string(other));
 }
 
-bool takeFile(Parsing& parsing, const Option& option, std::string_view word,
-              std::string_view name);
+bool takeFile(Parsing& parsing, const Option& option, std::string_view word, std::string_view name);
 bool takeJournal(Parsing& parsing, const Option& option, std::string_view word,
                  std::string_view name);
 bool takeServe(Parsing& parsing, const Option& option, std::string_view word,
@@ -216,8 +215,8 @@ constexpr Option optionTable[] = {
        parsing.answer(Request::version);
        return true;
      }},
-    {"", "--", "", "", "end of options; the tracker takes no other arguments", Shown::listed,
-     false, nullptr,
+    {"", "--", "", "", "end of options; the tracker takes no other arguments", Shown::listed, false,
+     nullptr,
      [](Parsing& parsing, const Option&, std::string_view, std::string_view) {
        parsing.optionsEnded = true;
        return true;
@@ -238,8 +237,8 @@ std::optional<std::string_view> Parsing::givenAs(const Option& option) const {
 bool takeFile(Parsing& parsing, const Option& option, std::string_view word,
               std::string_view name) {
   if (name.empty()) {
-    parsing.wrong(word, "option " + console::quoteWord(word) + " needs a file name" +
-                            std::string(seeHelp));
+    parsing.wrong(
+        word, "option " + console::quoteWord(word) + " needs a file name" + std::string(seeHelp));
     return false;
   }
   std::optional<std::string>& given = parsing.options().*(option.file);
@@ -280,8 +279,8 @@ bool takeServe(Parsing& parsing, const Option& option, std::string_view word,
                std::string_view value) {
   const std::string named = "option " + console::quoteWord(option.name);
   if (value.empty()) {
-    parsing.wrong(word, named + " needs [ADDRESS:]PORT, such as 8080 or 0.0.0.0:8080" +
-                            std::string(seeHelp));
+    parsing.wrong(
+        word, named + " needs [ADDRESS:]PORT, such as 8080 or 0.0.0.0:8080" + std::string(seeHelp));
     return false;
   }
   if (const std::optional<std::string_view> first = parsing.givenAs(option)) {
@@ -349,7 +348,8 @@ std::string usageLines() {
     if (option.shown != Shown::battle) {
       continue;
     }
-    std::string piece = "[" + std::string(option.shortName.empty() ? option.name : option.shortName);
+    std::string piece =
+        "[" + std::string(option.shortName.empty() ? option.name : option.shortName);
     if (!option.value.empty()) {
       piece += ' ';
       piece += option.value;
