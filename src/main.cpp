@@ -7,7 +7,6 @@
 #include "combat/ending.hpp"
 #include "console/diagnostic.hpp"
 #include "console/process.hpp"
-#include "outputs/served_view.hpp"
 #include "session/session.hpp"
 
 int main(int argc, char* argv[]) {
@@ -30,27 +29,13 @@ int main(int argc, char* argv[]) {
     atb::console::writeDiagnostic(streams.err, "input file is output file");
     return atb::combat::battleNotConcluded;
   }
-  atb::session::SessionOptions options;
-  if (commandLine.journal) {
-    options.journal = std::string(*commandLine.journal);
-  }
-  if (commandLine.view) {
-    options.view = std::string(*commandLine.view);
-  }
-  if (commandLine.events) {
-    options.events = std::string(*commandLine.events);
-  }
-  if (commandLine.serve) {
-    options.serve.emplace();
-    // Read and found good with the command line.
-    static_cast<void>(atb::outputs::readServeAddress(*commandLine.serve, *options.serve));
-  }
-  options.status = commandLine.status;
-  options.statusInPlace = commandLine.status && atb::cli::errorIsOutput();
-  if (commandLine.status) {
+  // What the command line gives the session, and where its status lines go, which the streams
+  // tell.
+  atb::session::SessionOptions options = commandLine.options;
+  options.statusInPlace = options.status && atb::cli::errorIsOutput();
+  if (options.status) {
     options.statusWidth = atb::cli::errorWidth();
   }
-  options.repeated = atb::cli::repeatedOptions(commandLine);
   const int status = atb::session::runSession(options, streams.in, streams.out, streams.err,
                                               atb::cli::standardFlushing());
   // A battle stopped by a signal ends as the signal would have ended it; one that concluded

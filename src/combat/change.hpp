@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,11 +26,6 @@ void sayHeldValue(Dialogue& dialogue, const battle::Unit& unit);
 // (a change may have renamed it); false, saying nothing, for any other question.
 bool sayAgainByName(Dialogue& dialogue, const battle::BattleState& state);
 
-// Why `name` cannot be given: the unit in `slot` has it. Suggests the first of name2, name3, …
-// that no unit has, when it can be typed as the message shows it.
-[[nodiscard]] std::string nameTaken(const battle::Roster& roster, std::string_view name,
-                                    std::size_t slot);
-
 // The commands that change a battle while it runs, typed at any question once combat has begun,
 // in every mode:
 //   :remove UNIT            the unit leaves the battle
@@ -37,7 +33,9 @@ bool sayAgainByName(Dialogue& dialogue, const battle::BattleState& state);
 //   :set UNIT COUNTDOWN     the unit's countdown becomes COUNTDOWN
 //   :rename UNIT NAME       the unit is called NAME
 //   :end                    the battle concludes now
-// UNIT is a slot number as the last report showed it, or a name only one unit has. A change
+// Each is a row of combat/commands, carried out by its handler here, its arguments read as their
+// kinds are by combat/arguments (UNIT is a slot number as the last report showed it, or a name
+// only one unit has). A change
 // keeps the pass on the unit it stood at: no unit is skipped or visited twice because of it. A
 // unit that joins is placed after the last unit whose countdown is not smaller, no other moved; it
 // first ticks in this pass when it lands after the pass position, else in the next. A removed
@@ -52,17 +50,33 @@ class Changes {
                                                     const std::vector<std::string>& arguments);
 
  private:
-  // A unit named by a slot number or a name only one unit has; says why not otherwise.
-  [[nodiscard]] std::optional<std::size_t> unit(const std::string& word);
-  // A name no unit has, that is no command; says why not otherwise.
-  [[nodiscard]] bool freeName(const std::string& name, std::size_t except);
+  // The arguments a change takes, as read (combat/arguments), by kind: a command takes at most
+  // one of each.
+  struct Taken {
+    std::size_t unit = 0;
+    std::string name;
+    std::int32_t value = 0;
+    std::int32_t countdown = 0;
+  };
+  // What carries out a change: its arguments as read, and the command as it is journaled.
+  using Carry = Dialogue::CommandOutcome (Changes::*)(const Taken& taken, std::string journaled);
+  struct Handler {
+    Carry carry;
+    // Taken while the units are still entered too; every other change waits for combat.
+    bool inSetup = false;
+  };
+
+  // The slot of a unit other than the one in `except` that bears `name`, if any.
+  [[nodiscard]] std::optional<std::size_t> holderOf(std::string_view name, std::size_t except);
   Dialogue::CommandOutcome refuse(const std::string& why);
   // Tells the observer what changed.
   void tell(const Change& change);
 
-  Dialogue::CommandOutcome remove(std::size_t slot, std::string taken);
-  Dialogue::CommandOutcome add(const std::string& name, std::int32_t value, std::string taken);
-  Dialogue::CommandOutcome set(std::size_t slot, std::int32_t countdown, std::string taken);
+  Dialogue::CommandOutcome remove(const Taken& taken, std::string journaled);
+  Dialogue::CommandOutcome add(const Taken& taken, std::string journaled);
+  Dialogue::CommandOutcome set(const Taken& taken, std::string journaled);
+  Dialogue::CommandOutcome rename(const Taken& taken, std::string journaled);
+  Dialogue::CommandOutcome end(const Taken& taken, std::string journaled);
 
   // How many units bear each name: counted at the first name asked about, then kept by each
   // change, so that a name is found free in a look, not a pass over the roster (a journal of

@@ -1,14 +1,18 @@
 #include "combat/commands.hpp"
 
 #include <algorithm>
+#include <vector>
+
+#include "console/ascii.hpp"
+#include "console/escape.hpp"
 
 namespace atb::combat {
 
 std::string commandUsage(const CommandInfo& command) {
   std::string text(command.name);
-  if (!command.arguments.empty()) {
+  for (const Argument argument : command.arguments()) {
     text += ' ';
-    text += command.arguments;
+    text += argumentName(argument);
   }
   return text;
 }
@@ -43,6 +47,20 @@ std::string commandsInProse() {
   prose.resize(prose.size() - 2);
   return prose + "; once combat has begun, " + changeCommandsInProse() +
          " change the battle (UNIT: a slot number or a name only one unit has).";
+}
+
+std::string unknownCommand(std::string_view word) {
+  // Up to three, as for a unit's name; a command reaching here by its own name has none.
+  constexpr std::size_t shown = 3;
+  std::string nearest;
+  if (findCommand(word) == nullptr) {
+    const std::vector<std::size_t> near = console::nearestWords(
+        word, commands.size(), [](std::size_t i) { return commands[i].name; }, shown);
+    for (const std::size_t i : near) {
+      nearest += (nearest.empty() ? "; nearest: " : ", ") + commandUsage(commands[i]);
+    }
+  }
+  return "unknown command " + console::quoteWord(word) + nearest + "; " + commandsInProse();
 }
 
 std::string commandsHelp(Where where, std::size_t indent, std::size_t width) {

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <istream>
 #include <ostream>
+#include <span>
 #include <utility>
 
 #include "combat/commands.hpp"
@@ -124,17 +125,12 @@ std::string wrongArgumentCount(const CommandInfo& info, const std::vector<std::s
   for (const std::string& word : words) {
     typed += ' ' + word;
   }
-  std::vector<std::string_view> wanted;
-  for (std::string_view rest = info.arguments; !rest.empty();) {
-    const std::size_t blank = std::min(rest.find(' '), rest.size());
-    wanted.push_back(rest.substr(0, blank));
-    rest.remove_prefix(std::min(blank + 1, rest.size()));
-  }
+  const std::span<const Argument> wanted = info.arguments();
   std::string why;
   if (given < info.argumentCount) {
     why = " wants ";
     for (std::size_t i = given; i < wanted.size(); ++i) {
-      why += std::string(i > given ? " and " : "") + std::string(wanted[i]);
+      why += std::string(i > given ? " and " : "") + std::string(argumentName(wanted[i]));
     }
     why += " too";
   } else {
@@ -144,7 +140,7 @@ std::string wrongArgumentCount(const CommandInfo& info, const std::vector<std::s
   std::string message = console::quoteWord(typed) + why + ": type " + commandUsage(info) +
                         ", all on one line; nothing was changed.";
   // Words too many where a name is wanted were most likely one name of several words.
-  const auto named = std::find(wanted.begin(), wanted.end(), std::string_view("NAME"));
+  const auto named = std::find(wanted.begin(), wanted.end(), Argument::name);
   if (given > info.argumentCount && named != wanted.end()) {
     const auto first = static_cast<std::size_t>(named - wanted.begin());
     const std::size_t last = std::min(first + given - info.argumentCount, words.size() - 1);

@@ -1,13 +1,15 @@
 #include "table/table.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
-#include "combat/change.hpp"
+#include "combat/arguments.hpp"
 #include "combat/commands.hpp"
+#include "console/ascii.hpp"
 #include "console/escape.hpp"
 #include "console/integer.hpp"
 
@@ -21,14 +23,7 @@ using combat::Question;
 // "Yes" or "No" for yes, y, no or n in any case (ASCII, as the C locale has it); null for any
 // other word. Asked at every answer, so nothing is copied to compare.
 const char* yesOrNo(std::string_view word) {
-  const auto lower = [](char byte) {
-    return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
-  };
-  const auto is = [&word, &lower](std::string_view wanted) {
-    return word.size() == wanted.size() &&
-           std::equal(word.begin(), word.end(), wanted.begin(),
-                      [&lower](char typed, char want) { return lower(typed) == want; });
-  };
+  const auto is = [&word](std::string_view wanted) { return console::sameInAnyCase(word, wanted); };
   if (is("yes") || is("y")) {
     return "Yes";
   }
@@ -172,31 +167,32 @@ Verdict Table::wholeNumber(const std::string& word) const {
 }
 
 Verdict Table::command(const std::string& word) {
+  // The commands of the table, carried out here; the battle's own reach the battle before the
+  // table sees a word.
+  static constexpr std::array<combat::Handled<Verdict (Table::*)()>, 4> handlers{{
+      {combat::CommandId::roster, &Table::showRoster},
+      {combat::CommandId::help, &Table::showHelp},
+      {combat::CommandId::undo, &Table::undo},
+      {combat::CommandId::quit, &Table::quit},
+  }};
+  static_assert(combat::handlesExactly(handlers, combat::Where::table));
   if (const combat::CommandInfo* const known = combat::findCommand(word)) {
-    switch (known->id) {
-      case combat::CommandId::undo:
-        stop_ = Stop::undo;
-        return Verdict::stop;
-      case combat::CommandId::quit:
-        stop_ = Stop::quit;
-        return Verdict::stop;
-      case combat::CommandId::roster:
-        showRoster();
-        return Verdict::passOver;
-      case combat::CommandId::help:
-        showHelp();
-        return Verdict::passOver;
-      // The battle's own commands reach the battle before the table sees a word.
-      case combat::CommandId::remove:
-      case combat::CommandId::add:
-      case combat::CommandId::set:
-      case combat::CommandId::rename:
-      case combat::CommandId::end:
-        break;
+    if (const auto* const handler = combat::handlerOf(handlers, known->id)) {
+      return (this->**handler)();
     }
   }
-  say("unknown command " + console::quoteWord(word) + "; " + combat::commandsInProse());
+  say(combat::unknownCommand(word));
   return Verdict::passOver;
+}
+
+Verdict Table::undo() {
+  stop_ = Stop::undo;
+  return Verdict::stop;
+}
+
+Verdict Table::quit() {
+  stop_ = Stop::quit;
+  return Verdict::stop;
 }
 
 std::string Table::holdersNow() const {
@@ -218,48 +214,41 @@ Verdict Table::heldSlot(std::string& word) const {
   if (holders.empty()) {
     return Verdict::take;
   }
-  const console::ParsedNumber number = console::parseWholeNumber(word);
-  if (number.fault == console::NumberFault::outOfRange) {
-    return Verdict::take;  // the dialogue says it is no slot
-  }
-  if (number.fault == console::NumberFault::none) {
-    // A number means its value: -0, +0 and 00 are slot 0.
-    if (number.value < 0 || static_cast<std::size_t>(number.value) >= roster.size()) {
+  const std::vector<std::size_t> holding = holders.slotsIn(roster);
+  const combat::UnitNamed found =
+      combat::findUnit(roster, word, combat::NameMatch::exactly, &holding);
+  switch (found.by) {
+    case combat::UnitNamed::By::noSlot:
       return Verdict::take;  // the dialogue says it is no slot
-    }
-    const auto slot = static_cast<std::size_t>(number.value);
-    if (holders.holds(roster[slot])) {
+    case combat::UnitNamed::By::slot:
+      // A number means its value: -0, +0 and 00 are slot 0.
+      if (holders.holds(roster[found.slot])) {
+        return Verdict::take;
+      }
+      say("slot " + std::to_string(found.slot) + " (" +
+          console::escapeWord(roster[found.slot].nameOfUnit()) + ") is not holding an action; " +
+          holdersNow() + ".");
+      return Verdict::passOver;
+    case combat::UnitNamed::By::name:
+      word = std::to_string(found.slot);
       return Verdict::take;
-    }
-    say("slot " + std::to_string(slot) + " (" + console::escapeWord(roster[slot].nameOfUnit()) +
-        ") is not holding an action; " + holdersNow() + ".");
-    return Verdict::passOver;
+    case combat::UnitNamed::By::noName:
+      say("no unit holding an action is named " + console::quoteWord(word) + "; " + holdersNow() +
+          ".");
+      return Verdict::passOver;
+    case combat::UnitNamed::By::names:
+      break;
   }
-  std::vector<std::size_t> named;
-  for (const std::size_t slot : holders.slotsIn(roster)) {
-    if (roster[slot].nameOfUnit() == word) {
-      named.push_back(slot);
-    }
+  std::string slots;
+  for (const std::size_t slot : found.slots) {
+    slots += (slots.empty() ? "" : ", ") + std::to_string(slot);
   }
-  if (named.size() == 1) {
-    word = std::to_string(named.front());
-    return Verdict::take;
-  }
-  if (named.empty()) {
-    say("no unit holding an action is named " + console::quoteWord(word) + "; " + holdersNow() +
-        ".");
-  } else {
-    std::string slots;
-    for (const std::size_t slot : named) {
-      slots += (slots.empty() ? "" : ", ") + std::to_string(slot);
-    }
-    say(std::to_string(named.size()) + " units holding an action are named " +
-        console::quoteWord(word) + ", in slots " + slots + "; type the slot number.");
-  }
+  say(std::to_string(found.slots.size()) + " units holding an action are named " +
+      console::quoteWord(word) + ", in slots " + slots + "; type the slot number.");
   return Verdict::passOver;
 }
 
-void Table::showRoster() const {
+Verdict Table::showRoster() {
   const battle::BattleState& state = *onlooker_.state();
   const battle::Roster& roster = state.roster;
   const std::optional<std::size_t> about = onlooker_.about();
@@ -282,6 +271,7 @@ void Table::showRoster() const {
         (onlooker_.holders().holds(unit) ? ", holding an action" : "") +
         (about == j ? "  <- the question is about this unit" : ""));
   }
+  return Verdict::passOver;
 }
 
 std::string Table::wanted() const {
@@ -319,10 +309,11 @@ std::string Table::wanted() const {
   return "";
 }
 
-void Table::showHelp() const {
+Verdict Table::showHelp() {
   say("this question wants " + wanted() + ".");
   say("Yes and No may be typed as yes, y, no or n, in any case.");
   say(combat::commandsInProse() + " A unit's name cannot begin with \":\".");
+  return Verdict::passOver;
 }
 
 }  // namespace atb::table

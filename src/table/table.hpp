@@ -43,8 +43,11 @@ class Table {
   Verdict filter(std::string& word, const combat::Dialogue::RestOfLine& rest);
   Verdict severalWords(const std::string& word, const combat::Dialogue::RestOfLine& rest) const;
   Verdict command(const std::string& word);
-  void showRoster() const;
-  void showHelp() const;
+  // The table's commands (combat/commands), each carried out by one of these.
+  Verdict showRoster();
+  Verdict showHelp();
+  Verdict undo();
+  Verdict quit();
   [[nodiscard]] std::string wanted() const;
   // "the one holding an action is A (slot 1)", or "holding one: A (slot 1), B (slot 2)".
   [[nodiscard]] std::string holdersNow() const;

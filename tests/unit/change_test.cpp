@@ -136,6 +136,36 @@ const ChangeCase changeRules[] = {
      "another name.\n"},
     {"no change during setup", "1 :remove 0 Ana 100 Yes Yes", "T1 Ana:-1 END? T2 DONE",
      ":remove changes a battle once combat has begun; finish entering the units.\n"},
+    // Each kind of argument is read by one function: its edge cases.
+    {"UNIT: a whole number is a slot however it is written",
+     "2 Ana 99 Bo 99 :set +1 5 :set 00 -2 :remove -0 Yes Yes Yes", "T1 Ana:0 Bo:0 END? T2 DONE",
+     "Bo (slot 1) counts down from 5 now.\nAna (slot 0) counts down from -2 now.\n"
+     "Ana (slot 0) left the battle.\n"},
+    {"UNIT: a number too large for any slot, or below 0, is no slot",
+     "2 Ana 99 Bo 99 :remove 99999999999 :remove -1 Yes Yes Yes", "T1 Ana:0 Bo:0 END? T2 DONE",
+     "there is no slot 99999999999; slots run from 0 to 1.\n"
+     "there is no slot -1; slots run from 0 to 1.\n"},
+    {"VALUE: the lowest ATB value is taken, one below it or glued is not",
+     "1 Ana 99 :add Bo -2147483548 :add Bo 5x :add Bo -2147483547 Yes Yes", "T1 Ana:0 Ana:0 END?",
+     "\"-2147483548\" is no ATB value; type a whole number from -2147483547 to 2147483647, as at "
+     "setup.\n"
+     "\"5x\" is no ATB value; type a whole number from -2147483547 to 2147483647, as at setup.\n"
+     "Bo joined in slot 0, counting down from 2147483647.\n"},
+    {"COUNTDOWN: any whole number alone, as typed",
+     "1 Ana 99 :set 0 5x :set 0 2147483648 :set 0 x :set 0 -2147483648 Yes Yes",
+     "T1 Ana:0 END? T2 DONE",
+     "\"5x\" is not a whole number on its own; type the number alone.\n"
+     "\"2147483648\" is out of range; type a whole number from -2147483648 to 2147483647.\n"
+     "\"x\" is not a whole number; type a whole number.\n"
+     "Ana (slot 0) counts down from -2147483648 now.\n"},
+    {"NAME: a name that begins with a colon is a command",
+     "2 Ana 99 Bo 99 :add :x 50 :rename 0 :Bo Yes Yes Yes", "T1 Ana:0 Bo:0 END? T2 DONE",
+     "a name cannot begin with \":\"; \":x\" is a command.\n"
+     "a name cannot begin with \":\"; \":Bo\" is a command.\n"},
+    {"NAME is read last: a value or a unit that does not fit is said first",
+     "2 Ana 99 Bo 99 :add Bo 5x :rename 7 Bo Yes Yes Yes", "T1 Ana:0 Bo:0 END? T2 DONE",
+     "\"5x\" is no ATB value; type a whole number from -2147483547 to 2147483647, as at setup.\n"
+     "there is no slot 7; slots run from 0 to 1.\n"},
     // Ana and Bo both keep their actions; Bo is named first, and Ana, the last holder, leaves
     // while the turn end asks whether another holds one: nothing is left to ask, and the three
     // answers typed next are the next turn's.

@@ -24,7 +24,8 @@ TEST(CommandLineTest, OnlyTheKnownOptionsAreAccepted) {
     std::vector<const char*> arguments;
     Request request;
     std::string_view badArgument;
-    std::optional<std::string_view> secondJournal{};
+    // What the complaint says of a second journal.
+    std::string_view complaint{};
   } cases[] = {
       {{}, Request::battle, ""},
       {{"--help"}, Request::help, ""},
@@ -49,18 +50,26 @@ TEST(CommandLineTest, OnlyTheKnownOptionsAreAccepted) {
       {{"--journal="}, Request::badArgument, "--journal="},
       {{"-j", "b.atb", "--status"}, Request::battle, ""},
       // one journal only, whatever the spellings, the same name twice included, and before help
-      {{"-j", "a", "-j", "b"}, Request::badArgument, "-j", "b"},
-      {{"--journal", "a", "--status", "--journal", "b"}, Request::badArgument, "--journal", "b"},
-      {{"--journal=a", "-j", "a"}, Request::badArgument, "-j", "a"},
-      {{"-j", "a", "--journal=b"}, Request::badArgument, "--journal=b", "b"},
-      {{"--help", "--journal=a", "--journal=b"}, Request::badArgument, "--journal=b", "b"},
+      {{"-j", "a", "-j", "b"}, Request::badArgument, "-j", "\"a\" and \"b\"; a battle keeps one"},
+      {{"--journal", "a", "--status", "--journal", "b"},
+       Request::badArgument,
+       "--journal",
+       "\"a\" and \"b\""},
+      {{"--journal=a", "-j", "a"}, Request::badArgument, "-j", "\"a\" and \"a\""},
+      {{"-j", "a", "--journal=b"}, Request::badArgument, "--journal=b", "\"a\" and \"b\""},
+      {{"--help", "--journal=a", "--journal=b"},
+       Request::badArgument,
+       "--journal=b",
+       "two journals given"},
       {{"-j", "a", "-j"}, Request::badArgument, "-j"},  // a missing name is that mistake
   };
   for (const auto& c : cases) {
     const atb::cli::CommandLine commandLine = atb::cli::parseCommandLine(c.arguments);
     EXPECT_EQ(commandLine.request, c.request) << c.arguments.size();
     EXPECT_EQ(commandLine.badArgument, c.badArgument);
-    EXPECT_EQ(commandLine.secondJournal, c.secondJournal) << c.badArgument;
+    EXPECT_NE(commandLine.complaint.find(c.complaint), std::string::npos) << commandLine.complaint;
+    EXPECT_EQ(c.complaint.empty(), !commandLine.complaint.starts_with("two journals"))
+        << commandLine.complaint;
   }
 }
 
@@ -83,8 +92,8 @@ TEST(CommandLineTest, StatusIsKeptForTheHintWhateverTheMistake) {
   for (const auto& c : cases) {
     const atb::cli::CommandLine commandLine = atb::cli::parseCommandLine(c.arguments);
     EXPECT_EQ(commandLine.badArgument, c.badArgument);
-    EXPECT_EQ(commandLine.status, c.status) << c.badArgument;
-    EXPECT_EQ(atb::cli::repeatedOptions(commandLine),
+    EXPECT_EQ(commandLine.options.status, c.status) << c.badArgument;
+    EXPECT_EQ(commandLine.options.repeated,
               c.status ? std::vector<std::string>{"--status"} : std::vector<std::string>{});
   }
 }
@@ -123,7 +132,7 @@ TEST(CommandLineTest, ViewAndEventsTakeOneFileEachAndNoneAnotherOptionNames) {
     if (c.complaint.empty()) {
       EXPECT_EQ(commandLine.request, Request::battle) << c.arguments[1];
       if (!c.repeated.empty()) {
-        EXPECT_EQ(atb::cli::repeatedOptions(commandLine), c.repeated);
+        EXPECT_EQ(commandLine.options.repeated, c.repeated);
       }
       continue;
     }
@@ -199,12 +208,14 @@ TEST(CommandLineTest, ServeTakesOneAddress) {
   const atb::cli::CommandLine commandLine = atb::cli::parseCommandLine(good);
   if (atb::outputs::canServe()) {
     EXPECT_EQ(commandLine.request, Request::battle);
-    EXPECT_EQ(commandLine.serve, "0.0.0.0:8080");
+    // Read once, into what the session uses.
+    ASSERT_TRUE(commandLine.options.serve);
+    EXPECT_EQ(commandLine.options.serve->host, "0.0.0.0");
+    EXPECT_EQ(commandLine.options.serve->port, 8080);
     // A hint that names the command to go on repeats where the battle is served.
-    EXPECT_EQ(atb::cli::repeatedOptions(commandLine),
-              std::vector<std::string>{"--serve 0.0.0.0:8080"});
+    EXPECT_EQ(commandLine.options.repeated, std::vector<std::string>{"--serve 0.0.0.0:8080"});
   } else {
-    EXPECT_NE(commandLine.serveComplaint.find("cannot serve"), std::string::npos);
+    EXPECT_NE(commandLine.complaint.find("cannot serve"), std::string::npos);
   }
 }
 

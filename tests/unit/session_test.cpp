@@ -920,7 +920,17 @@ TEST_F(SessionTest, ASlipIsRefusedWholeAndTheJournalIsAsWithoutIt) {
     const char* slip;
     const char* said;
   } cases[] = {
-      {"unknown command with arguments", false, ":sett Dax 5\n", "unknown command \":sett\""},
+      {"unknown command with arguments", false, ":sett Dax 5\n",
+       "unknown command \":sett\"; nearest: :set UNIT COUNTDOWN; commands: :roster"},
+      // The commands near an unknown one, as they are typed: a slip of a byte, or another case.
+      {"a table command mistyped", false, ":rostr\n",
+       "unknown command \":rostr\"; nearest: :roster; commands: :roster"},
+      {"a command in another case", false, ":SET 0 5\n",
+       "unknown command \":SET\"; nearest: :set UNIT COUNTDOWN; commands: :roster"},
+      {"several commands near, the nearest first", false, ":renove 0\n",
+       "unknown command \":renove\"; nearest: :remove UNIT, :rename UNIT NAME; commands: "
+       ":roster"},
+      {"no command near", false, ":bogus\n", "unknown command \":bogus\"; commands: :roster"},
       {"missing argument", false, ":rename 0\n",
        "\":rename 0\" wants NAME too: type :rename UNIT NAME, all on one line"},
       {"missing arguments", false, ":add Ogre\n", "\":add Ogre\" wants VALUE too"},
