@@ -9,23 +9,6 @@
 
 namespace atb::console {
 
-GrowableBuffer::GrowableBuffer(GrowableBuffer&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)),
-      size_(std::exchange(other.size_, 0)),
-      capacity_(std::exchange(other.capacity_, 0)),
-      ready_(std::exchange(other.ready_, 0)) {}
-
-GrowableBuffer& GrowableBuffer::operator=(GrowableBuffer&& other) noexcept {
-  if (this != &other) {
-    std::free(data_);
-    data_ = std::exchange(other.data_, nullptr);
-    size_ = std::exchange(other.size_, 0);
-    capacity_ = std::exchange(other.capacity_, 0);
-    ready_ = std::exchange(other.ready_, 0);
-  }
-  return *this;
-}
-
 GrowableBuffer::~GrowableBuffer() { std::free(data_); }
 
 void GrowableBuffer::erase(std::size_t at, std::size_t count) {

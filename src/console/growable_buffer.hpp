@@ -19,8 +19,6 @@ class GrowableBuffer {
   GrowableBuffer() = default;
   GrowableBuffer(const GrowableBuffer&) = delete;
   GrowableBuffer& operator=(const GrowableBuffer&) = delete;
-  GrowableBuffer(GrowableBuffer&& other) noexcept;
-  GrowableBuffer& operator=(GrowableBuffer&& other) noexcept;
   ~GrowableBuffer();
 
   [[nodiscard]] std::string_view view() const { return {data_, size_}; }

@@ -182,7 +182,7 @@ std::string holdPage(console::HeldFile& file, bool& made) {
   const auto failed = [](std::string_view what, int error) {
     return std::string(what) + ": " + std::strerror(error);
   };
-  const std::string foreign = "holds something else; name a new file, or remove it first";
+  constexpr std::string_view foreign = "holds something else; name a new file, or remove it first";
   int error = 0;
   const console::HeldFile::Taking taking = file.take(error);
   made = taking == console::HeldFile::Taking::made;
@@ -190,7 +190,7 @@ std::string holdPage(console::HeldFile& file, bool& made) {
     case console::HeldFile::Taking::taken:
       if (!startsAsAPage(file.descriptor(), false)) {
         file.close();
-        return foreign;
+        return std::string(foreign);
       }
       return "";
     case console::HeldFile::Taking::made:
@@ -198,7 +198,7 @@ std::string holdPage(console::HeldFile& file, bool& made) {
     case console::HeldFile::Taking::link:
       return "is a symbolic link; name the page itself";
     case console::HeldFile::Taking::notRegular:
-      return foreign;
+      return std::string(foreign);
     case console::HeldFile::Taking::cannotOpen:
       return failed("cannot open", error);
     case console::HeldFile::Taking::cannotMake:

@@ -10,7 +10,6 @@
 #include <random>
 #include <string>
 #include <string_view>
-#include <utility>
 
 namespace {
 
@@ -95,18 +94,6 @@ TEST(GrowableBufferTest, HoldsWhatAStringWouldHold) {
     ASSERT_EQ(buffer.empty(), model.empty());
     ASSERT_TRUE(buffer.view() == model) << "the bytes differ";
   }
-}
-
-// Moved, the bytes go with the buffer, and the one moved from is empty and usable again.
-TEST(GrowableBufferTest, AMoveTakesTheBytes) {
-  GrowableBuffer first;
-  first.append("one", '\n');
-  GrowableBuffer second = std::move(first);
-  EXPECT_EQ(second.view(), "one\n");
-  EXPECT_TRUE(first.empty());  // NOLINT(bugprone-use-after-move): what a move leaves is the point
-  first.append("two");
-  second = std::move(first);
-  EXPECT_EQ(second.view(), "two");
 }
 
 }  // namespace
