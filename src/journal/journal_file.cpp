@@ -4,22 +4,19 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <new>
 #include <utility>
 
 #include "console/descriptor.hpp"
 #include "console/escape.hpp"
-#include "console/memory.hpp"
+#include "console/held_file.hpp"
 
 namespace atb::journal {
 
-JournalFile::JournalFile(std::string path) : path_(std::move(path)) {}
-
-JournalFile::~JournalFile() { console::closeDescriptor(descriptor_); }
+JournalFile::JournalFile(std::string path) : file_(std::move(path)) {}
 
 bool JournalFile::failWith(std::string_view what, int error) {
   if (problem_.empty()) {
-    problem_ = "journal " + console::quoteWord(path_) + ": " + std::string(what);
+    problem_ = "journal " + console::quoteWord(file_.path()) + ": " + std::string(what);
     if (error != 0) {
       problem_ += std::string(": ") + std::strerror(error);
     }
@@ -31,33 +28,26 @@ std::string JournalFile::takeNotice() { return std::exchange(notice_, std::strin
 
 bool JournalFile::open() {
   bool created = false;
-  if (const int error = console::openForAppending(path_, descriptor_, created); error != 0) {
+  if (const int error = file_.openForAppending(created); error != 0) {
     return failWith("cannot open", error);
   }
-  const std::optional<console::FileIdentity> identity = console::identityOf(descriptor_);
-  if (!identity) {
-    return failWith("cannot read", errno);
+  if (const int error = file_.identify(); error != 0) {
+    return failWith("cannot read", error);
   }
-  identity_ = *identity;
-  if (!identity_.regular) {
-    return failWith(
-        console::isTerminal(descriptor_) ? "is a terminal, not a file" : "is not a regular file",
-        0);
+  if (!file_.identity().regular) {
+    return failWith(console::isTerminal(file_.descriptor()) ? "is a terminal, not a file"
+                                                            : "is not a regular file",
+                    0);
   }
   // The dialogue's own streams: journaling into them would mix the record with what it records.
-  for (const auto& [descriptor, name] : {std::pair{console::standardInput, "is standard input"},
-                                         std::pair{console::standardOutput, "is standard output"},
-                                         std::pair{console::standardError, "is standard error"}}) {
-    if (console::identityOf(descriptor) == identity_) {
-      return failWith(name, 0);
-    }
+  if (const std::string_view stream = file_.standardStream(); !stream.empty()) {
+    return failWith("is " + std::string(stream), 0);
   }
-  if (const int error = console::lockExclusively(descriptor_); error != 0) {
-    return failWith(error == EWOULDBLOCK ? "is in use by another atb-tracker" : "cannot lock",
-                    error == EWOULDBLOCK ? 0 : error);
+  if (const int error = file_.lock(); error != 0) {
+    return failWith(console::whyNotLocked(error, ""), 0);
   }
   if (created) {
-    if (const int error = console::syncFolderOf(path_); error != 0) {
+    if (const int error = console::syncFolderOf(file_.path()); error != 0) {
       return failWith("cannot sync its folder", error);
     }
   }
@@ -65,37 +55,12 @@ bool JournalFile::open() {
 }
 
 bool JournalFile::readAt(std::uint64_t offset, char* bytes, std::size_t size, std::size_t& got) {
-  const int error = console::readAt(descriptor_, offset, bytes, size, got);
+  const int error = console::readAt(file_.descriptor(), offset, bytes, size, got);
   return error == 0 || failWith("cannot read", error);
 }
 
 bool JournalFile::cutShortWhileRead() {
   return failWith("was cut short by another program while it was read; left it untouched", 0);
-}
-
-void JournalFile::Bytes::reserve(std::size_t size) {
-  if (size <= capacity_) {
-    return;
-  }
-  const std::size_t capacity = std::max({size, capacity_ * 2, std::size_t{4096}});
-  void* grown = std::realloc(data_, capacity);
-  if (grown == nullptr) {
-    throw std::bad_alloc();
-  }
-  data_ = static_cast<char*>(grown);
-  capacity_ = capacity;
-  // Only what was written is sure to have moved with the block.
-  ready_ = size_;
-}
-
-void JournalFile::Bytes::makeReady(std::size_t size) {
-  // So much at a time: few calls, and little memory taken ahead of the words.
-  constexpr std::size_t ahead = std::size_t{1} << 20U;
-  const std::size_t ready = std::min(capacity_, std::max(size, ready_ + ahead));
-  if (ready > ready_) {
-    console::prepareForWriting(data_ + ready_, ready - ready_);
-  }
-  ready_ = ready;
 }
 
 bool JournalFile::load(std::uint64_t linesEnd, std::uint64_t tailSize, std::string tailStart) {
@@ -125,7 +90,7 @@ bool JournalFile::heldAsLeft() {
   const std::size_t written = words_.size() - unwritten_;
   const std::uint64_t left = written + tornTailSize_;
   std::uint64_t size = 0;
-  if (const int error = console::sizeOf(descriptor_, size); error != 0) {
+  if (const int error = console::sizeOf(file_.descriptor(), size); error != 0) {
     return failWith("cannot read", error);
   }
   const std::string changed = "was changed by another program while the battle ran: ";
@@ -176,13 +141,13 @@ bool JournalFile::cutTornTail() {
 }
 
 int JournalFile::cutTo(std::size_t size) const {
-  const int error = console::truncateTo(descriptor_, size);
-  return error != 0 ? error : console::syncData(descriptor_);
+  const int error = console::truncateTo(file_.descriptor(), size);
+  return error != 0 ? error : console::syncData(file_.descriptor());
 }
 
 bool JournalFile::writeUnwritten() {
   const int error = console::writeAll(
-      descriptor_, words_.view().data() + (words_.size() - unwritten_), unwritten_);
+      file_.descriptor(), words_.view().data() + (words_.size() - unwritten_), unwritten_);
   if (error != 0) {
     return failWith("cannot write", error);
   }
@@ -195,27 +160,24 @@ bool JournalFile::writeAnew() {
   if (!writeUnwritten()) {
     return false;
   }
-  int made = -1;
-  if (const int error = console::createExclusively(path_, made); error != 0) {
-    return failWith(error == EEXIST
-                        ? "another file took its place while the battle ran; left it untouched"
-                        : "was removed while the battle ran, and cannot be made anew",
+  // Made only where nothing is: a file put at the path by another program is never written into.
+  if (const int error = file_.createExclusively(); error != 0) {
+    return failWith(error == EEXIST ? std::string(console::heldWords::tookItsPlace) +
+                                          " while the battle ran; left it untouched"
+                                    : "was removed while the battle ran, and cannot be made anew",
                     error == EEXIST ? 0 : error);
   }
-  console::closeDescriptor(descriptor_);
-  descriptor_ = made;
-  const std::optional<console::FileIdentity> identity = console::identityOf(descriptor_);
-  int error = identity ? console::lockExclusively(descriptor_) : errno;
-  error = error != 0 ? error : console::syncFolderOf(path_);
+  int error = file_.identify();
+  error = error != 0 ? error : file_.lock();
+  error = error != 0 ? error : console::syncFolderOf(file_.path());
   if (error != 0) {
     return failWith("was removed while the battle ran, and cannot be made anew", error);
   }
-  identity_ = *identity;
   unwritten_ = words_.size();
   tornTail_.clear();
   tornTailSize_ = 0;
-  notice_ = "journal " + console::quoteWord(path_) +
-            " was removed or renamed while the battle ran; written anew with every word";
+  notice_ = "journal " + console::quoteWord(file_.path()) + " " +
+            std::string(console::heldWords::removedOrRenamed) + "; written anew with every word";
   return true;
 }
 
@@ -227,7 +189,7 @@ bool JournalFile::sync() {
   if (!heldAsLeft()) {
     return false;
   }
-  if (console::identityAt(path_) != identity_ && !writeAnew()) {
+  if (file_.atPath() != console::HeldFile::AtPath::held && !writeAnew()) {
     return false;
   }
   if (unwritten_ == 0) {
@@ -236,7 +198,7 @@ bool JournalFile::sync() {
   if (!writeUnwritten()) {
     return false;
   }
-  const int error = console::syncData(descriptor_);
+  const int error = console::syncData(file_.descriptor());
   return error == 0 || failWith("cannot write", error);
 }
 

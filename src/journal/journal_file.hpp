@@ -1,12 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <string_view>
 
-#include "console/descriptor.hpp"
+#include "console/growable_buffer.hpp"
+#include "console/held_file.hpp"
 
 namespace atb::journal {
 
@@ -22,7 +21,6 @@ namespace atb::journal {
 class JournalFile {
  public:
   explicit JournalFile(std::string path);
-  ~JournalFile();
   JournalFile(const JournalFile&) = delete;
   JournalFile& operator=(const JournalFile&) = delete;
 
@@ -79,56 +77,11 @@ class JournalFile {
   // The journal was removed or renamed: a new file at its path, holding every word.
   bool writeAnew();
 
-  // Bytes grown at the end by realloc: a large block grows by moving its pages, not by copying
-  // them into fresh ones (every word of a battle is appended, and a fresh page costs a fault).
-  class Bytes {
-   public:
-    Bytes() = default;
-    Bytes(const Bytes&) = delete;
-    Bytes& operator=(const Bytes&) = delete;
-    ~Bytes() { std::free(data_); }
-    [[nodiscard]] std::string_view view() const { return {data_, size_}; }
-    [[nodiscard]] std::size_t size() const { return size_; }
-    [[nodiscard]] bool empty() const { return size_ == 0; }
-    void append(std::string_view bytes, char end) {
-      // Bytes made ready are reserved too: one test for nearly every word.
-      if (ready_ - size_ <= bytes.size()) {
-        if (capacity_ - size_ <= bytes.size()) {
-          reserve(size_ + bytes.size() + 1);
-        }
-        makeReady(size_ + bytes.size() + 1);
-      }
-      std::memcpy(data_ + size_, bytes.data(), bytes.size());
-      data_[size_ + bytes.size()] = end;
-      size_ += bytes.size() + 1;
-    }
-    // Room for `size` bytes, uninitialised, to be written where data() points.
-    char* resizeForOverwrite(std::size_t size) {
-      reserve(size);
-      makeReady(size);
-      size_ = size;
-      return data_;
-    }
-    void shrink(std::size_t size) { size_ = size; }
-
-   private:
-    // Throws std::bad_alloc when memory is exhausted.
-    void reserve(std::size_t size);
-    // Makes the first `size` bytes, and some after them, ready to be written: in one call for
-    // many pages where the system offers it, not by a page fault for each page.
-    void makeReady(std::size_t size);
-
-    char* data_ = nullptr;
-    std::size_t size_ = 0;
-    std::size_t capacity_ = 0;
-    // The bytes made ready, or written, so far: at least size_.
-    std::size_t ready_ = 0;
-  };
-
-  std::string path_;
-  int descriptor_ = -1;
-  console::FileIdentity identity_;
-  Bytes words_;
+  // The journal, locked; at its path unless it was removed or renamed since it was last written.
+  console::HeldFile file_;
+  // Every word of the file and every one appended since, grown as a battle of millions of words
+  // needs.
+  console::GrowableBuffer words_;
   // The bytes at the end of words_ not yet written to the file.
   std::size_t unwritten_ = 0;
   std::string tornTail_;

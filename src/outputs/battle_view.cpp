@@ -2,15 +2,14 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstring>
-#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "console/descriptor.hpp"
 #include "console/escape.hpp"
+#include "console/held_file.hpp"
 #include "outputs/battle_page.hpp"
 
 namespace atb::outputs {
@@ -57,13 +56,12 @@ bool temporaryOfThePage(std::string_view name, std::string_view temporary, std::
 // The page kept in a file, replaced whole (never half written) when it changed.
 class BattleView final : public BattlePage {
  public:
-  // `held` is the file at `path`, locked, whose `identity` is given: the first page replaces it.
-  // `made` when it was made for the page, empty.
-  BattleView(std::string path, int held, const console::FileIdentity& identity, bool made)
-      : path_(std::move(path)), held_(held), identity_(identity), made_(made) {}
+  // `file` is the file at its path, taken (HeldFile::take): the first page replaces it. `made`
+  // when it was made for the page, empty.
+  BattleView(console::HeldFile file, bool made) : file_(std::move(file)), made_(made) {}
   BattleView(const BattleView&) = delete;
   BattleView& operator=(const BattleView&) = delete;
-  ~BattleView() override { console::closeDescriptor(held_); }
+  ~BattleView() override = default;
 
   // The first page, written at once: it shows the battle is being set up, and proves the page
   // can be written before the battle begins. Leftovers of runs killed while they replaced this
@@ -76,8 +74,8 @@ class BattleView final : public BattlePage {
 
   // After start failed: the empty file made for the page is not left behind.
   void abandon() {
-    if (made_ && console::identityAt(path_) == identity_) {
-      console::removeFile(path_);
+    if (made_) {
+      file_.removeIfHeld();
     }
   }
 
@@ -99,57 +97,44 @@ class BattleView final : public BattlePage {
     // Only the file the tracker itself put there, still as it wrote it, is replaced: another
     // file put in its place since (whatever its permissions) or written into it is left alone,
     // and so is the page from then on. A page removed is written anew.
-    if (console::isSymbolicLink(path_) || !holds(console::identityAt(path_))) {
+    if (console::isSymbolicLink(file_.path()) || !holdsAPage()) {
       lost_ = true;
-      diagnose("view " + console::quoteWord(path_) +
-               ": another file took its place; it is left as it is, and the page is no longer "
-               "written");
+      diagnose("view " + console::quoteWord(file_.path()) + ": " +
+               std::string(console::heldWords::tookItsPlace) +
+               "; it is left as it is, and the page is no longer written");
       return;
     }
     const int error = replace();
     failing_ = error != 0;
     if (failing_ && !complained_) {
       complained_ = true;
-      diagnose("view " + console::quoteWord(path_) + ": cannot write: " + std::strerror(error));
+      diagnose("view " + console::quoteWord(file_.path()) +
+               ": cannot write: " + std::strerror(error));
     }
   }
 
-  // Whether the file found at the path is the one held, still a page (another program may have
+  // Whether the file at the path is the one held, still a page (another program may have
   // written into it): nothing there is, as the path is free.
-  [[nodiscard]] bool holds(const std::optional<console::FileIdentity>& found) const {
+  [[nodiscard]] bool holdsAPage() const {
     // (On Windows a replace that failed has let the file go: it is known by its identity alone.)
-    return !found || (*found == identity_ && (held_ < 0 || startsAsAPage(held_, false)));
+    switch (file_.atPath()) {
+      case console::HeldFile::AtPath::nothing:
+        return true;
+      case console::HeldFile::AtPath::held:
+        return file_.descriptor() < 0 || startsAsAPage(file_.descriptor(), false);
+      case console::HeldFile::AtPath::another:
+        break;
+    }
+    return false;
   }
 
-  // Puts written_ in a new file beside the page, locked before anything is in it, and renames it
-  // over the page: the page is never half written, and the file at its path is always locked.
-  // The new file is held from then on. The errno, or 0.
+  // Replaces the page with written_, whole (HeldFile::replaceWith). The errno, or 0.
   int replace() {
-    int made = -1;
-    std::string temporary;
-    int error = console::createBeside(path_, made, temporary);
-    if (error != 0) {
-      return error;
-    }
-    const std::string stamped = BattlePage::stamped(written_);
-    error = console::writeAll(made, stamped.data(), stamped.size());
-    const std::optional<console::FileIdentity> identity =
-        error == 0 ? console::identityOf(made) : std::nullopt;
-    if (error == 0 && !identity) {
-      error = errno != 0 ? errno : EIO;
-    }
+    const int error = file_.replaceWith(BattlePage::stamped(written_));
     if (error == 0) {
-      error = console::renameOverHeld(temporary, path_, held_);
+      made_ = false;
     }
-    if (error != 0) {
-      console::closeDescriptor(made);
-      console::removeFile(temporary);
-      return error;
-    }
-    held_ = made;
-    identity_ = *identity;
-    made_ = false;
-    return 0;
+    return error;
   }
 
   // Removes what runs killed while they replaced this page left beside it: files named as they
@@ -157,34 +142,29 @@ class BattleView final : public BattlePage {
   // Nothing else is ever removed.
   void removeLeftovers() const {
     std::vector<std::string> names;
-    if (console::namesBeside(path_, names) != 0) {
+    const std::string& path = file_.path();
+    if (console::namesBeside(path, names) != 0) {
       return;
     }
-    const std::string temporary = console::temporaryName(path_);
-    const std::string page = console::lastPartOf(path_);
+    const std::string temporary = console::temporaryName(path);
+    const std::string page = console::lastPartOf(path);
     for (const std::string& name : names) {
       if (!temporaryOfThePage(name, temporary, page)) {
         continue;
       }
-      const std::string leftover = console::pathBeside(path_, name);
-      int descriptor = -1;
-      if (console::isSymbolicLink(leftover) || console::openExisting(leftover, descriptor) != 0) {
+      console::HeldFile leftover(console::pathBeside(path, name));
+      if (console::isSymbolicLink(leftover.path()) || leftover.openExisting() != 0) {
         continue;
       }
-      const std::optional<console::FileIdentity> identity = console::identityOf(descriptor);
-      if (identity && identity->regular && console::lockExclusively(descriptor) == 0 &&
-          startsAsAPage(descriptor, true)) {
-        console::removeFile(leftover);
+      if (leftover.identify() == 0 && leftover.identity().regular && leftover.lock() == 0 &&
+          startsAsAPage(leftover.descriptor(), true)) {
+        console::removeFile(leftover.path());
       }
-      console::closeDescriptor(descriptor);
     }
   }
 
-  std::string path_;
-  // The file at the path, locked for the run: the one the tracker last put there. (-1 on Windows
-  // after a replace that failed: see renameOverHeld.)
-  int held_ = -1;
-  console::FileIdentity identity_;
+  // The file at the path, locked for the run: the one the tracker last put there.
+  console::HeldFile file_;
   bool made_ = false;
   // Another file took the page's place: the page is written no more.
   bool lost_ = false;
@@ -196,74 +176,53 @@ class BattleView final : public BattlePage {
 
 // Takes the file at `path` for the page, locked so that no other tracker takes it (a second
 // tracker's page, events or journal): made empty where nothing is, or else an empty file or a
-// page this program wrote; never a symbolic link. Empty, with `held` open on it and its
-// `identity`, when it is taken; otherwise why not.
-std::string holdPage(const std::string& path, int& held, console::FileIdentity& identity,
-                     bool& made) {
+// page this program wrote; never a symbolic link. Empty, with `file` held and `made` said, when it
+// is taken; otherwise why not.
+std::string holdPage(console::HeldFile& file, bool& made) {
   const auto failed = [](std::string_view what, int error) {
     return std::string(what) + ": " + std::strerror(error);
   };
-  // A file replaced between its opening and its locking is opened again: the file locked must be
-  // the one at the path.
-  for (int tries = 0; tries < 3; ++tries) {
-    made = false;
-    held = -1;
-    // A link would be replaced by the page, not the file it points to: the page is named itself.
-    if (console::isSymbolicLink(path)) {
-      return "is a symbolic link; name the page itself";
-    }
-    const std::optional<console::FileIdentity> found = console::identityAt(path);
-    if (!found && errno != ENOENT) {
-      return failed("cannot open", errno);
-    }
-    if (found && !found->regular) {
-      return "holds something else; name a new file, or remove it first";
-    }
-    // Nothing there: made at once, empty, so that there is a file to lock.
-    const int error =
-        found ? console::openExisting(path, held) : console::createExclusively(path, held);
-    if (error == (found ? ENOENT : EEXIST)) {
-      continue;
-    }
-    if (error != 0) {
-      return failed(found ? "cannot open" : "cannot write", error);
-    }
-    made = !found;
-    if (const int locked = console::lockExclusively(held); locked != 0) {
-      // A file made here and locked first by another tracker is that one's page now.
-      console::closeDescriptor(held);
-      held = -1;
-      return locked == EWOULDBLOCK ? "is in use by another atb-tracker; give it a file of its own"
-                                   : failed("cannot lock", locked);
-    }
-    const std::optional<console::FileIdentity> opened = console::identityOf(held);
-    if (opened && !console::isSymbolicLink(path) && console::identityAt(path) == opened) {
-      if (made || startsAsAPage(held, false)) {
-        identity = *opened;
-        return "";
+  constexpr std::string_view foreign = "holds something else; name a new file, or remove it first";
+  int error = 0;
+  const console::HeldFile::Taking taking = file.take(error);
+  made = taking == console::HeldFile::Taking::made;
+  switch (taking) {
+    case console::HeldFile::Taking::taken:
+      if (!startsAsAPage(file.descriptor(), false)) {
+        file.close();
+        return std::string(foreign);
       }
-      console::closeDescriptor(held);
-      held = -1;
-      return "holds something else; name a new file, or remove it first";
-    }
-    console::closeDescriptor(held);
+      return "";
+    case console::HeldFile::Taking::made:
+      return "";
+    case console::HeldFile::Taking::link:
+      return "is a symbolic link; name the page itself";
+    case console::HeldFile::Taking::notRegular:
+      return std::string(foreign);
+    case console::HeldFile::Taking::cannotOpen:
+      return failed("cannot open", error);
+    case console::HeldFile::Taking::cannotMake:
+      return failed("cannot write", error);
+    case console::HeldFile::Taking::cannotLock:
+      // A file made here and locked first by another tracker is that one's page now.
+      return console::whyNotLocked(error, console::heldWords::ofItsOwn);
+    case console::HeldFile::Taking::keptChanging:
+      break;
   }
-  held = -1;
-  return "kept changing while it was opened; try again";
+  return std::string(console::heldWords::keptChanging);
 }
 
 }  // namespace
 
 std::unique_ptr<Follower> openBattleView(const std::string& path, std::string& problem) {
   const std::string named = "view " + console::quoteWord(path) + ": ";
-  int held = -1;
-  console::FileIdentity identity;
+  console::HeldFile file(path);
   bool made = false;
-  if (const std::string refused = holdPage(path, held, identity, made); !refused.empty()) {
+  if (const std::string refused = holdPage(file, made); !refused.empty()) {
     problem = named + refused;
     return nullptr;
   }
-  auto view = std::make_unique<BattleView>(path, held, identity, made);
+  auto view = std::make_unique<BattleView>(std::move(file), made);
   if (const int error = view->start(); error != 0) {
     problem = named + "cannot write: " + std::strerror(error);
     view->abandon();
