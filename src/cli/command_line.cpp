@@ -179,11 +179,11 @@ constexpr Option optionTable[] = {
      "words; :undo takes back the last word",
      Shown::battle, false, &session::SessionOptions::journal, takeJournal},
     {"", "--status", "", "",
-     "once the units are entered and after each readings report,\n"
-     "a line on standard error: the turn, the actions so far, the\n"
-     "next units to be announced (those due in the same pass in\n"
-     "slot order) and those holding an action, with their slots;\n"
-     "at a terminal, shortened to fit its width",
+     "once the units are entered, after each readings report and\n"
+     "after each change, a line on standard error: the turn, the\n"
+     "actions so far, the next units to be announced (those due\n"
+     "in the same pass in slot order) and those holding an action,\n"
+     "with their slots; at a terminal, cut to fit its width",
      Shown::battle, true, nullptr,
      [](Parsing& parsing, const Option&, std::string_view, std::string_view) {
        parsing.options().status = true;
