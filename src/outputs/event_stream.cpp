@@ -267,11 +267,9 @@ class EventStream final : public Follower {
     });
   }
 
-  void answered(const BattleState& /*state*/, Question question,
-                std::optional<bool> yes) override {
+  void answered(const BattleState& /*state*/, Question question, std::optional<bool> yes) override {
     guarded([&] {
-      begin("answer", ",\"question\":\"", battle::traitsOf(question).wire,
-            "\",\"input\":", input_);
+      begin("answer", ",\"question\":\"", battle::traitsOf(question).wire, "\",\"input\":", input_);
       if (yes) {
         boolField("yes", *yes);
       }

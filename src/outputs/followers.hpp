@@ -109,8 +109,7 @@ class Followers final : public combat::Observer {
   // last told: what the flow tells of the battle as it plays, but for a question asked and a
   // word taken, which may end a replay.
   template <typename Member, typename... Arguments>
-  void tellHearing(const battle::BattleState& state, Member member,
-                   const Arguments&... arguments) {
+  void tellHearing(const battle::BattleState& state, Member member, const Arguments&... arguments) {
     last_ = &state;
     for (const auto& follower : all_) {
       if (hears(*follower)) {
