@@ -15,25 +15,13 @@ void Followers::replaying(bool resumed, std::size_t words) {
   lastReplayed_ = false;
 }
 
-bool Followers::live(const battle::BattleState& state) {
+bool Followers::restore(const battle::BattleState& state) {
   last_ = &state;
-  if (!replaying_) {
-    return true;
-  }
-  if (!caughtUp_) {
-    return false;
-  }
   replaying_ = false;
   for (const auto& follower : all_) {
     follower->restored(state, battle::standingPosition(state), resumed_, words_);
   }
   return true;
-}
-
-void Followers::readingOn() {
-  if (replaying_ && caughtUp_ && last_ != nullptr) {
-    live(*last_);
-  }
 }
 
 void Followers::setUp(const battle::BattleState& state) {

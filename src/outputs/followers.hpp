@@ -65,7 +65,11 @@ class Followers final : public combat::Observer {
   }
   // The battle reads on past the replay's last word, whatever that word did: it stands where it
   // is, and followers are told so (restored) before anything else.
-  void readingOn();
+  void readingOn() {
+    if (replaying_ && caughtUp_ && last_ != nullptr) {
+      restore(*last_);
+    }
+  }
   // The battle stops for :undo, or its journal was refused: its end is no end to tell, and
   // nothing is heard until the next replay catches up.
   void hush() {
@@ -99,7 +103,13 @@ class Followers final : public combat::Observer {
  private:
   // Whether followers hear the battle now; the first time after a replay, they are told it
   // is restored.
-  bool live(const battle::BattleState& state);
+  bool live(const battle::BattleState& state) {
+    last_ = &state;
+    return !replaying_ || (caughtUp_ && restore(state));
+  }
+  // The replay caught up and the battle reads on: every follower is told where it stands, and
+  // hears it from now on. True.
+  bool restore(const battle::BattleState& state);
   // Whether `follower` hears what the battle does now: always but in a replay, and there if it
   // hears the replay, unless the battle is stopping for :undo.
   [[nodiscard]] bool hears(const Follower& follower) const {

@@ -709,13 +709,8 @@ int runSession(const SessionOptions& options, std::istream& in, std::ostream& ou
         },
         options.statusWidth);
   }
-  combat::Observers both;
-  assemble(both, nullptr, status ? &*status : nullptr, nullptr, followers);
-  // The status line alone, or followers alone, are told directly: a list of one would cost a
-  // call more for each question and word.
-  combat::Observer& all = !status             ? static_cast<combat::Observer&>(followers)
-                          : followers.empty() ? static_cast<combat::Observer&>(*status)
-                                              : static_cast<combat::Observer&>(both);
+  combat::Observers all;
+  assemble(all, nullptr, status ? &*status : nullptr, nullptr, followers);
   // Followers deliver whenever the program is about to wait for more input.
   const std::string none;
   std::optional<ReplayInput> input;
@@ -732,7 +727,7 @@ int runSession(const SessionOptions& options, std::istream& in, std::ostream& ou
   combat::Dialogue dialogue(inStream ? *inStream : in, out, err, flushing);
   talking = &dialogue;
   followers.setDiagnoseAll([&dialogue](std::string_view message) { dialogue.diagnose(message); });
-  // With a status line alone, no word goes to an empty list of followers.
+  // The status line needs no word: with it alone, the dialogue tells nobody.
   if (!followers.empty()) {
     dialogue.observe(all);
   }
