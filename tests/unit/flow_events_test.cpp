@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -17,6 +20,7 @@
 #include "combat/dialogue.hpp"
 #include "combat/flow.hpp"
 #include "combat/observer.hpp"
+#include "in_memory.hpp"
 #include "journal/replay_input.hpp"
 #include "outputs/followers.hpp"
 
@@ -336,6 +340,52 @@ TEST(FlowEventsTest, FollowersHearWhatAnswersDidThroughReplayAndUndo) {
                                     : joined({restored}, after));
       }
     }
+  }
+}
+
+// The plain session tells the status line alone, or the followers alone, directly, and both
+// through one list: whichever it is, each hears the same. The same battles, with the events
+// alone and with the status line too; with the status line alone and with the events too.
+TEST(FlowEventsTest, ObserversAloneHearWhatTheyHearTogether) {
+  const std::filesystem::path events =
+      std::filesystem::path(::testing::TempDir()) /
+      ("atb-flow-events-" +
+       std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+  const auto slurp = [&events] {
+    std::ifstream file(events, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  };
+  const std::string battles[] = {
+      kolAndVex + " Yes 0 5 No Yes",
+      kolAndVex + " No 0 5 maybe 0 6 No :rename 1 Zed :set 0 3 Yes No No",
+      "2 Vex 98 Kol 99 :add Ash 50 Yes No :remove 0 :end",
+  };
+  for (const std::string& battle : battles) {
+    SCOPED_TRACE(battle);
+    const std::string typed = testing::typedAtTheTable(battle);
+    std::string told[2];
+    std::string status[2];
+    for (const bool withStatus : {false, true}) {
+      std::filesystem::remove(events);
+      session::SessionOptions options;
+      options.events = events.string();
+      options.status = withStatus;
+      const testing::Transcript run = testing::runSessionInMemory(options, typed);
+      told[withStatus ? 1 : 0] = slurp();
+      if (withStatus) {
+        session::SessionOptions alone;
+        alone.status = true;
+        const testing::Transcript statusAlone = testing::runSessionInMemory(alone, typed);
+        EXPECT_EQ(statusAlone.out, run.out);
+        status[0] = statusAlone.err;
+        status[1] = run.err;
+      }
+    }
+    std::filesystem::remove(events);
+    EXPECT_NE(told[0].find("\"type\":\"action\""), std::string::npos) << told[0];
+    EXPECT_EQ(told[0], told[1]);
+    EXPECT_NE(status[0].find("turn 1"), std::string::npos) << status[0];
+    EXPECT_EQ(status[0], status[1]);
   }
 }
 
