@@ -33,6 +33,8 @@ bool runActiveUnit(Dialogue& dialogue, battle::BattleState& state, Observer& obs
   const std::size_t x = *state.questionAbout;
 
   if (isYes(state.actionConfirmed)) {
+    observer.answered(state, Question::takingAction, true);
+    observer.acted(state, x);
     dialogue.say(LineEnds::two, "Commencing Action.");
     state.roster[x].setBackToBase();
     ++state.opportunityCount;
@@ -42,9 +44,12 @@ bool runActiveUnit(Dialogue& dialogue, battle::BattleState& state, Observer& obs
     return true;
   }
   if (isNo(state.actionConfirmed)) {
+    observer.answered(state, Question::takingAction, false);
+    observer.saved(state, x);
     return runSavedAction(dialogue, state, x, observer);
   }
   // Any other answer changes nothing; the unit is asked again when a pass next reaches it.
+  observer.answered(state, Question::takingAction, std::nullopt);
   return true;
 }
 

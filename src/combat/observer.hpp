@@ -57,6 +57,18 @@ class Observer {
   virtual void taken(std::string_view /*word*/) {}
   // Every unit is entered and the first turn's header printed; no pass has begun.
   virtual void setUp(const battle::BattleState& /*state*/) {}
+  // The flow read the answer to the Yes-or-No `question` and took it, by the battle's rules, to
+  // mean `yes`: Yes or No; none for a word that is neither where that changes nothing (to whether
+  // the active unit acts, or uses its saved action). Told right after the word (taken), before
+  // anything the answer does: a follower learns what an answer meant from this alone.
+  virtual void answered(const battle::BattleState& /*state*/, Question /*question*/,
+                        std::optional<bool> /*yes*/) {}
+  // What an answer did to the unit at slot x, told after `answered` and before the unit changes:
+  // it acts (Yes to taking its action), saves its action (No), or uses the action it saved at
+  // once (Yes to using it this turn; No keeps it, actionKept).
+  virtual void acted(const battle::BattleState& /*state*/, std::size_t /*x*/) {}
+  virtual void saved(const battle::BattleState& /*state*/, std::size_t /*x*/) {}
+  virtual void usedNow(const battle::BattleState& /*state*/, std::size_t /*x*/) {}
   // The battle-over answer was taken and the turn counted on (state.turnNumber is the new
   // turn), before any held action is settled.
   virtual void turnEnded(const battle::BattleState& /*state*/) {}
@@ -109,6 +121,19 @@ class Observers final : public Observer {
   }
   void taken(std::string_view word) override { tellAll(&Observer::taken, word); }
   void setUp(const battle::BattleState& state) override { tellAll(&Observer::setUp, state); }
+  void answered(const battle::BattleState& state, Question question,
+                std::optional<bool> yes) override {
+    tellAll(&Observer::answered, state, question, yes);
+  }
+  void acted(const battle::BattleState& state, std::size_t x) override {
+    tellAll(&Observer::acted, state, x);
+  }
+  void saved(const battle::BattleState& state, std::size_t x) override {
+    tellAll(&Observer::saved, state, x);
+  }
+  void usedNow(const battle::BattleState& state, std::size_t x) override {
+    tellAll(&Observer::usedNow, state, x);
+  }
   void turnEnded(const battle::BattleState& state) override {
     tellAll(&Observer::turnEnded, state);
   }

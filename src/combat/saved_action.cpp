@@ -58,6 +58,8 @@ bool runSavedAction(Dialogue& dialogue, battle::BattleState& state, std::size_t 
   x = *state.questionAbout;
 
   if (isYes(state.savedActionBeingUsed)) {
+    observer.answered(state, Question::savedActionUsed, true);
+    observer.usedNow(state, x);
     dialogue.say(LineEnds::two, state.roster[x].name(), " is using their saved action this turn. ");
     // Deliberately unordered: the unit shows its base value where it stands.
     printReadings(dialogue, state.roster);
@@ -73,14 +75,17 @@ bool runSavedAction(Dialogue& dialogue, battle::BattleState& state, std::size_t 
     // A unit that kept its action for the next turn still holds it: the turn end asks for it.
     settled(state);
   } else if (isNo(state.savedActionBeingUsed)) {
+    observer.answered(state, Question::savedActionUsed, false);
     battle::Unit& unit = state.roster[x];
     dialogue.say(LineEnds::three, unit.name(), " is saving their action for the next turn.");
     unit.setUnitATBVal(battle::pausedATBVal);
     ++state.opportunityCount;
     state.holders.kept(unit);
     observer.actionKept(state, x);
+  } else {
+    // Any other answer leaves the unit at its base, with the action still counted as saved.
+    observer.answered(state, Question::savedActionUsed, std::nullopt);
   }
-  // Any other answer leaves the unit at its base, with the action still counted as saved.
 
   battle::sortUnitsByATB(state.roster);
   printReadings(dialogue, state.roster);

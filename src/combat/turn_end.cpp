@@ -57,6 +57,8 @@ bool runTurnEnd(Dialogue& dialogue, battle::BattleState& state, Observer& observ
     return false;
   }
   state.battleOver = std::move(*answer);
+  // Only Yes ends the battle, once the pass completes.
+  observer.answered(state, Question::battleOver, isYes(state.battleOver));
   ++state.turnNumber;
   observer.turnEnded(state);
   // Printed whatever the answer: a "Yes" takes effect only when the pass completes.
@@ -80,6 +82,8 @@ bool runTurnEnd(Dialogue& dialogue, battle::BattleState& state, Observer& observ
       return false;
     }
     state.savedActionReserved = std::move(*answer);
+    // Another holder is asked for after anything but No.
+    observer.answered(state, Question::anotherHeld, !isNo(state.savedActionReserved));
     if (isNo(state.savedActionReserved)) {
       state.isThereAnActionSaved = false;
       dialogue.say(LineEnds::two, "Proceeding with combat.");

@@ -35,7 +35,10 @@ std::string ReplayInput::takeUnread() {
 
 namespace {
 
-// Whether asking `live` for more may wait for the user: it has nothing ready.
+// Whether asking `live` for more may wait for the user: it has nothing ready. A stream over a
+// descriptor can tell without reading; a std::streambuf has no member that asks it (in_avail
+// counts what the stream has buffered, not what its descriptor holds unread), so it is asked
+// by its kind. Any other stream (a string's) has nothing more than in_avail says.
 bool mayWait(std::streambuf& live) {
   if (live.in_avail() > 0) {
     return false;

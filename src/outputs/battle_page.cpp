@@ -283,32 +283,6 @@ void BattlePage::setUp(const battle::BattleState& state) {
   heard(state, battle::beforeFirstSlot);
   setUp_ = true;
 }
-void BattlePage::taken(std::string_view word) {
-  dirty_ = true;
-  // What the answer does to the unit asked about, before the battle goes on with it. Only two
-  // questions tell one; every other word (a name, a number, a command) is settled here.
-  if (state_ == nullptr || !question_) {
-    return;
-  }
-  // A No to using a saved action is told when the action is kept.
-  using Did = Happening::Did;
-  Did did = Did::acted;
-  if (*question_ == combat::Question::takingAction) {
-    if (combat::isNo(word)) {
-      did = Did::saved;
-    } else if (!combat::isYes(word)) {
-      return;
-    }
-  } else if (*question_ == combat::Question::savedActionUsed && combat::isYes(word)) {
-    did = Did::usedNow;
-  } else {
-    return;
-  }
-  const std::optional<std::size_t> slot = state_->questionAbout;
-  if (slot && *slot < state_->roster.size()) {
-    tellOf(did, *state_, *slot);
-  }
-}
 void BattlePage::turnEnded(const battle::BattleState& state) {
   // Told as the turn changes, before any held action is settled.
   heard(state, x_);

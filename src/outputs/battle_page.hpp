@@ -40,15 +40,24 @@ class BattlePage : public Follower {
   [[nodiscard]] bool hearsReplay() const override { return true; }
 
   void setUp(const battle::BattleState& state) override;
-  // The three that every word brings are final and small: the followers call them directly.
   void asking(const battle::BattleState& state, combat::Question question,
-              std::optional<std::size_t> /*slot*/) final {
+              std::optional<std::size_t> /*slot*/) override {
     heard(state, battle::inSetup(question) ? x_ : state.passPosition);
     question_ = question;
   }
-  void taken(std::string_view word) final;
+  // Any word may change what the page shows; what an answer did comes from the flow.
+  void taken(std::string_view /*word*/) override { dirty_ = true; }
+  void acted(const battle::BattleState& state, std::size_t x) override {
+    tellOf(Happening::Did::acted, state, x);
+  }
+  void saved(const battle::BattleState& state, std::size_t x) override {
+    tellOf(Happening::Did::saved, state, x);
+  }
+  void usedNow(const battle::BattleState& state, std::size_t x) override {
+    tellOf(Happening::Did::usedNow, state, x);
+  }
   void turnEnded(const battle::BattleState& state) override;
-  void reported(const battle::BattleState& state, std::size_t x, bool /*turnEnded*/) final {
+  void reported(const battle::BattleState& state, std::size_t x, bool /*turnEnded*/) override {
     heard(state, x);
   }
   void actionKept(const battle::BattleState& state, std::size_t x) override;

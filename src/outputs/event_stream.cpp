@@ -46,24 +46,6 @@ constexpr int formatVersion = 2;
 // say what it cancels: a piped battle of millions of words keeps no more.
 constexpr std::size_t wordsRemembered = 4096;
 
-// What a Yes-or-No answer means to the battle, by its own rules: the battle-over question ends
-// it only for Yes, another holder is asked for after anything but No; to an action's question a
-// word that is neither (taken only without a journal) means nothing.
-std::optional<bool> yesMeant(Question question, std::string_view word) {
-  switch (question) {
-    case Question::battleOver:
-      return combat::isYes(word);
-    case Question::anotherHeld:
-      return !combat::isNo(word);
-    default:
-      break;
-  }
-  if (combat::isYes(word) || combat::isNo(word)) {
-    return combat::isYes(word);
-  }
-  return std::nullopt;
-}
-
 std::string_view changeWord(combat::Change::Kind kind) {
   switch (kind) {
     case combat::Change::Kind::removed:
@@ -268,8 +250,9 @@ class EventStream final : public Follower {
     if (word.starts_with(':') || state_ == nullptr) {
       return;
     }
+    // A Yes-or-No answer is told when the flow says what it meant (answered), right after this.
     const battle::QuestionTraits traits = battle::traitsOf(question_);
-    if (traits.entersUnit) {
+    if (traits.entersUnit || traits.answer == battle::Answer::yesOrNo) {
       return;
     }
     guarded([&] {
@@ -279,23 +262,30 @@ class EventStream final : public Follower {
             number.fault == console::NumberFault::none) {
           field("value", number.value);
         }
-      } else if (const std::optional<bool> yes = yesMeant(question_, word)) {
+      }
+      end();
+    });
+  }
+
+  void answered(const BattleState& /*state*/, Question question, std::optional<bool> yes) override {
+    guarded([&] {
+      begin("answer", ",\"question\":\"", battle::traitsOf(question).wire, "\",\"input\":", input_);
+      if (yes) {
         boolField("yes", *yes);
       }
       end();
-      // What the answer does to the unit asked about, before the battle goes on with it.
-      const std::optional<std::size_t> slot = state_->questionAbout;
-      if (!slot || *slot >= state_->roster.size()) {
-        return;
-      }
-      if (question_ == Question::takingAction && combat::isYes(word)) {
-        action("taken", *slot);
-      } else if (question_ == Question::takingAction && combat::isNo(word)) {
-        action("saved", *slot);
-      } else if (question_ == Question::savedActionUsed && combat::isYes(word)) {
-        action("usedNow", *slot);
-      }
     });
+  }
+
+  // What the answer did to the unit asked about, before the battle goes on with it.
+  void acted(const BattleState& state, std::size_t x) override {
+    guarded([&] { action("taken", state, x); });
+  }
+  void saved(const BattleState& state, std::size_t x) override {
+    guarded([&] { action("saved", state, x); });
+  }
+  void usedNow(const BattleState& state, std::size_t x) override {
+    guarded([&] { action("usedNow", state, x); });
   }
 
   void turnEnded(const BattleState& state) override {
@@ -318,12 +308,12 @@ class EventStream final : public Follower {
   }
 
   void actionKept(const BattleState& state, std::size_t x) override {
-    guarded([&] { action("kept", x, &state); });
+    guarded([&] { action("kept", state, x); });
   }
 
   void holderNamed(const BattleState& state, std::size_t x) override {
     // With the newest value it was given.
-    guarded([&] { action("settled", x, &state, state.roster[x].unitATBVal()); });
+    guarded([&] { action("settled", state, x, state.roster[x].unitATBVal()); });
   }
 
   void changed(const BattleState& state, std::size_t x, const combat::Change& change) override {
@@ -600,11 +590,10 @@ class EventStream final : public Follower {
   }
 
   // What the unit at `slot` did with its action.
-  void action(std::string_view what, std::size_t slot, const BattleState* state = nullptr,
+  void action(std::string_view what, const BattleState& state, std::size_t slot,
               std::optional<std::int32_t> countdown = std::nullopt) {
-    const BattleState& now = state != nullptr ? *state : *state_;
-    begin("action", ",\"what\":\"", what, "\",\"turn\":", now.turnNumber);
-    unitFields(",", now.roster[slot], slot);
+    begin("action", ",\"what\":\"", what, "\",\"turn\":", state.turnNumber);
+    unitFields(",", state.roster[slot], slot);
     if (countdown) {
       field("countdown", *countdown);
     }
@@ -777,7 +766,9 @@ class EventStream final : public Follower {
   std::vector<std::size_t> heldSlots_;
   std::uint64_t seq_ = 0;
   bool failed_ = false;
-  // The battle as last heard, until it ends; the question last asked.
+  // The battle as last heard, until it ends; the question last asked, which a word taken
+  // answers (its answer line is told then, but a Yes or No's, told when the flow says what it
+  // meant).
   const BattleState* state_ = nullptr;
   Question question_ = Question::unitCount;
   std::int64_t turn_ = 1;

@@ -1,9 +1,10 @@
 #include "outputs/followers.hpp"
 
 #include "battle/due_order.hpp"
-#include "outputs/battle_page.hpp"
 
 namespace atb::outputs {
+
+using combat::Observer;
 
 void Followers::replaying(bool resumed, std::size_t words) {
   replaying_ = true;
@@ -12,64 +13,25 @@ void Followers::replaying(bool resumed, std::size_t words) {
   resumed_ = resumed;
   words_ = words;
   lastReplayed_ = false;
-  solo_ = nullptr;
-  soloPage_ = nullptr;
 }
 
-void Followers::findSolo() {
-  solo_ = all_.size() == 1 && !replaying_ && !lastReplayed_ ? all_.front().get() : nullptr;
-  soloPage_ = dynamic_cast<BattlePage*>(solo_);
-}
-
-bool Followers::live(const battle::BattleState& state) {
+bool Followers::restore(const battle::BattleState& state) {
   last_ = &state;
-  if (!replaying_) {
-    return true;
-  }
-  if (!caughtUp_) {
-    return false;
-  }
   replaying_ = false;
-  findSolo();
   for (const auto& follower : all_) {
     follower->restored(state, battle::standingPosition(state), resumed_, words_);
   }
   return true;
 }
 
-void Followers::readingOn() {
-  if (replaying_ && caughtUp_ && last_ != nullptr) {
-    live(*last_);
-  }
-}
-
 void Followers::setUp(const battle::BattleState& state) {
   // What the replay's last word did is part of where the battle stands: heard only once it
   // reads on.
-  last_ = &state;
-  for (const auto& follower : all_) {
-    if (hears(*follower)) {
-      follower->setUp(state);
-    }
-  }
+  tellHearing(state, &Observer::setUp);
 }
 
 void Followers::asking(const battle::BattleState& state, combat::Question question,
                        std::optional<std::size_t> slot) {
-  if (soloPage_ != nullptr) {
-    last_ = &state;
-    soloPage_->asking(state, question, slot);
-    return;
-  }
-  if (solo_ != nullptr) {
-    last_ = &state;
-    solo_->asking(state, question, slot);
-    return;
-  }
-  askingEach(state, question, slot);
-}
-void Followers::askingEach(const battle::BattleState& state, combat::Question question,
-                           std::optional<std::size_t> slot) {
   const bool heard = live(state);
   for (const auto& follower : all_) {
     if (heard || hears(*follower)) {
@@ -79,20 +41,8 @@ void Followers::askingEach(const battle::BattleState& state, combat::Question qu
 }
 
 void Followers::taken(std::string_view word) {
-  if (soloPage_ != nullptr) {
-    soloPage_->taken(word);
-    return;
-  }
-  if (solo_ != nullptr) {
-    solo_->taken(word);
-    return;
-  }
-  takenEach(word);
-}
-void Followers::takenEach(std::string_view word) {
   if (lastReplayed_) {
     lastReplayed_ = false;
-    findSolo();
     for (const auto& follower : all_) {
       if (!hushed_ && follower->hearsReplay()) {
         follower->taken(word);
@@ -108,51 +58,39 @@ void Followers::takenEach(std::string_view word) {
   }
 }
 
+// What a word did is heard with the word: after the replay's last word, only by a follower that
+// hears the replay, as the battle does not read on before the flow has told it.
+void Followers::answered(const battle::BattleState& state, combat::Question question,
+                         std::optional<bool> yes) {
+  tellHearing(state, &Observer::answered, question, yes);
+}
+
+void Followers::acted(const battle::BattleState& state, std::size_t x) {
+  tellHearing(state, &Observer::acted, x);
+}
+
+void Followers::saved(const battle::BattleState& state, std::size_t x) {
+  tellHearing(state, &Observer::saved, x);
+}
+
+void Followers::usedNow(const battle::BattleState& state, std::size_t x) {
+  tellHearing(state, &Observer::usedNow, x);
+}
+
 void Followers::turnEnded(const battle::BattleState& state) {
-  last_ = &state;
-  for (const auto& follower : all_) {
-    if (hears(*follower)) {
-      follower->turnEnded(state);
-    }
-  }
+  tellHearing(state, &Observer::turnEnded);
 }
 
 void Followers::reported(const battle::BattleState& state, std::size_t x, bool turnEnded) {
-  last_ = &state;
-  if (soloPage_ != nullptr) {
-    soloPage_->reported(state, x, turnEnded);
-    return;
-  }
-  if (solo_ != nullptr) {
-    solo_->reported(state, x, turnEnded);
-    return;
-  }
-  reportedEach(state, x, turnEnded);
-}
-void Followers::reportedEach(const battle::BattleState& state, std::size_t x, bool turnEnded) {
-  for (const auto& follower : all_) {
-    if (hears(*follower)) {
-      follower->reported(state, x, turnEnded);
-    }
-  }
+  tellHearing(state, &Observer::reported, x, turnEnded);
 }
 
 void Followers::actionKept(const battle::BattleState& state, std::size_t x) {
-  last_ = &state;
-  for (const auto& follower : all_) {
-    if (hears(*follower)) {
-      follower->actionKept(state, x);
-    }
-  }
+  tellHearing(state, &Observer::actionKept, x);
 }
 
 void Followers::holderNamed(const battle::BattleState& state, std::size_t x) {
-  last_ = &state;
-  for (const auto& follower : all_) {
-    if (hears(*follower)) {
-      follower->holderNamed(state, x);
-    }
-  }
+  tellHearing(state, &Observer::holderNamed, x);
 }
 
 void Followers::changed(const battle::BattleState& state, std::size_t x,
@@ -175,7 +113,6 @@ void Followers::ended(const battle::BattleState& state) {
   // A replay that ends the battle (a journal whose battle concluded) leaves nothing to
   // restore: its end is all there is to tell.
   replaying_ = false;
-  findSolo();
   for (const auto& follower : all_) {
     follower->ended(state);
   }

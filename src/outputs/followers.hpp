@@ -15,8 +15,6 @@
 
 namespace atb::outputs {
 
-class BattlePage;
-
 // An output that shows the battle to someone other than the person typing: a page on a second
 // screen, an event stream for other programs. It is an observer (combat::Observer) that
 // delivers when the program is about to wait for input (waiting) or stops (stopped), and
@@ -54,10 +52,7 @@ class Follower : public combat::Observer {
 // ends the battle tells only its end. Without a replay, this is a plain list.
 class Followers final : public combat::Observer {
  public:
-  void add(std::unique_ptr<Follower> follower) {
-    all_.push_back(std::move(follower));
-    findSolo();
-  }
+  void add(std::unique_ptr<Follower> follower) { all_.push_back(std::move(follower)); }
   [[nodiscard]] bool empty() const { return all_.empty(); }
 
   // A replay of `words` words begins; `resumed` when they are an earlier session's journal.
@@ -67,26 +62,31 @@ class Followers final : public combat::Observer {
   void caughtUp() {
     caughtUp_ = true;
     lastReplayed_ = true;
-    solo_ = nullptr;
-    soloPage_ = nullptr;
   }
   // The battle reads on past the replay's last word, whatever that word did: it stands where it
   // is, and followers are told so (restored) before anything else.
-  void readingOn();
+  void readingOn() {
+    if (replaying_ && caughtUp_ && last_ != nullptr) {
+      restore(*last_);
+    }
+  }
   // The battle stops for :undo, or its journal was refused: its end is no end to tell, and
   // nothing is heard until the next replay catches up.
   void hush() {
     replaying_ = true;
     caughtUp_ = false;
     hushed_ = true;
-    solo_ = nullptr;
-    soloPage_ = nullptr;
   }
 
   void setUp(const battle::BattleState& state) override;
   void asking(const battle::BattleState& state, combat::Question question,
               std::optional<std::size_t> slot) override;
   void taken(std::string_view word) override;
+  void answered(const battle::BattleState& state, combat::Question question,
+                std::optional<bool> yes) override;
+  void acted(const battle::BattleState& state, std::size_t x) override;
+  void saved(const battle::BattleState& state, std::size_t x) override;
+  void usedNow(const battle::BattleState& state, std::size_t x) override;
   void turnEnded(const battle::BattleState& state) override;
   void reported(const battle::BattleState& state, std::size_t x, bool turnEnded) override;
   void actionKept(const battle::BattleState& state, std::size_t x) override;
@@ -103,20 +103,30 @@ class Followers final : public combat::Observer {
  private:
   // Whether followers hear the battle now; the first time after a replay, they are told it
   // is restored.
-  bool live(const battle::BattleState& state);
+  bool live(const battle::BattleState& state) {
+    last_ = &state;
+    return !replaying_ || (caughtUp_ && restore(state));
+  }
+  // The replay caught up and the battle reads on: every follower is told where it stands, and
+  // hears it from now on. True.
+  bool restore(const battle::BattleState& state);
   // Whether `follower` hears what the battle does now: always but in a replay, and there if it
   // hears the replay, unless the battle is stopping for :undo.
   [[nodiscard]] bool hears(const Follower& follower) const {
     return !replaying_ || (!hushed_ && follower.hearsReplay());
   }
-  // What every follower hears of a question asked, a word taken and a report, follower by
-  // follower: with several followers, or in a replay.
-  void askingEach(const battle::BattleState& state, combat::Question question,
-                  std::optional<std::size_t> slot);
-  void takenEach(std::string_view word);
-  void reportedEach(const battle::BattleState& state, std::size_t x, bool turnEnded);
-  // Keeps solo_ and soloPage_ true to what they stand for; called whenever that changes.
-  void findSolo();
+  // Tells `member` to every follower that hears what the battle does now, with the battle as
+  // last told: what the flow tells of the battle as it plays, but for a question asked and a
+  // word taken, which may end a replay.
+  template <typename Member, typename... Arguments>
+  void tellHearing(const battle::BattleState& state, Member member, const Arguments&... arguments) {
+    last_ = &state;
+    for (const auto& follower : all_) {
+      if (hears(*follower)) {
+        (follower.get()->*member)(state, arguments...);
+      }
+    }
+  }
 
   std::vector<std::unique_ptr<Follower>> all_;
   bool replaying_ = false;
@@ -130,12 +140,6 @@ class Followers final : public combat::Observer {
   std::size_t words_ = 0;
   // The word being taken is the replay's last.
   bool lastReplayed_ = false;
-  // The one follower, while it hears everything as it comes (no replay): a word is handed
-  // straight on, with nothing to decide, since a battle tells its followers of every word.
-  Follower* solo_ = nullptr;
-  // The same follower when it is the page, which hears every word: called directly, with no
-  // call through a table between the word and the page.
-  BattlePage* soloPage_ = nullptr;
 };
 
 }  // namespace atb::outputs

@@ -711,19 +711,23 @@ int runSession(const SessionOptions& options, std::istream& in, std::ostream& ou
   }
   combat::Observers both;
   assemble(both, nullptr, status ? &*status : nullptr, nullptr, followers);
-  // The status line alone, or followers alone, are told directly: a list of one would cost a
-  // call more for each question and word.
-  combat::Observer& all = !status             ? static_cast<combat::Observer&>(followers)
-                          : followers.empty() ? static_cast<combat::Observer&>(*status)
-                                              : static_cast<combat::Observer&>(both);
+  // The status line alone, or the followers alone, are told directly rather than as a list of
+  // one, a call less for each question and word: 4% of a battle of 200,000 units with --view
+  // (bench/run). The session tests hold each alone against both together.
+  combat::Observer* all = &both;
+  if (!status) {
+    all = &followers;
+  } else if (followers.empty()) {
+    all = &*status;
+  }
   // Followers deliver whenever the program is about to wait for more input.
   const std::string none;
   std::optional<ReplayInput> input;
   std::optional<std::istream> inStream;
   if (!followers.empty()) {
-    input.emplace(none, std::string(), *in.rdbuf(), [&all](bool mayWait) {
+    input.emplace(none, std::string(), *in.rdbuf(), [all](bool mayWait) {
       if (mayWait) {
-        all.waiting();
+        all->waiting();
       }
       return true;
     });
@@ -732,13 +736,14 @@ int runSession(const SessionOptions& options, std::istream& in, std::ostream& ou
   combat::Dialogue dialogue(inStream ? *inStream : in, out, err, flushing);
   talking = &dialogue;
   followers.setDiagnoseAll([&dialogue](std::string_view message) { dialogue.diagnose(message); });
-  // With a status line alone, no word goes to an empty list of followers.
+  // The status line needs no word: with it alone, the dialogue tells nobody.
   if (!followers.empty()) {
-    dialogue.observe(all);
+    dialogue.observe(*all);
   }
   battle::BattleState state;
-  const combat::Ending ending = endingOf(combat::playBattle(dialogue, all, state), dialogue, false);
-  all.stopped(ending, stopCause(ending, dialogue, false));
+  const combat::Ending ending =
+      endingOf(combat::playBattle(dialogue, *all, state), dialogue, false);
+  all->stopped(ending, stopCause(ending, dialogue, false));
   return dialogue.finish(ending, stoppedBySignal(ending));
 }
 
