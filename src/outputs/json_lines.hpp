@@ -57,7 +57,13 @@ class JsonLines {
     raw(",\"", name, "\":\"", word, '"');
   }
   // Any text, as a JSON string (console/escape); most are copied as they are.
-  void string(std::string_view text);
+  void string(std::string_view text) {
+    if (console::isPlainWord(text)) {
+      raw('"', text, '"');
+    } else {
+      escaped(text);
+    }
+  }
 
   // The unit at `slot` as `"id":7,"slot":9,"name":"Kol"`, after `before`, then `after`; its
   // name made once.
@@ -68,9 +74,16 @@ class JsonLines {
   }
   // One unit of a whole roster with its countdown, after a comma unless it is the first. Its
   // name is not kept: keeping how each is told would only hold a large roster's names twice.
-  void unitEntry(const battle::Unit& unit, std::size_t slot, bool first);
+  void unitEntry(const battle::Unit& unit, std::size_t slot, bool first) {
+    raw(std::string_view(first ? "{\"id\":" : ",{\"id\":"), unit.setupSlot(), ",\"slot\":", slot,
+        ",\"name\":");
+    string(unit.nameOfUnit());
+    raw(",\"countdown\":", unit.unitATBVal(), '}');
+  }
 
  private:
+  // A text that needs escaping, as a JSON string. Out of line: the plain path stays short.
+  void escaped(std::string_view text);
   // The unit's name as `,"name":` and a JSON string, made once while it keeps that name.
   std::string_view nameOf(const battle::Unit& unit) {
     return names_.of(unit, [](const battle::Unit& named, std::string& text) {
