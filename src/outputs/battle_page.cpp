@@ -19,6 +19,10 @@
 #include "console/escape.hpp"
 #include "console/output.hpp"
 #include "console/utf8.hpp"
+#include "outputs/page/battle_page_css.hpp"
+#include "outputs/page/battle_page_js.hpp"
+#include "outputs/page/served_page_css.hpp"
+#include "outputs/page/served_page_js.hpp"
 
 namespace atb::outputs {
 
@@ -30,137 +34,32 @@ constexpr std::size_t nextShown = 10;
 constexpr std::size_t holdersShown = 20;
 constexpr std::size_t enteredShown = 20;
 
-// Inline, so the page needs nothing beside it. Sizes are in rem and em over a root size that
-// grows with browser zoom (a rem part) and with the screen (a small vmin part), so a TV across
-// the room and a zoomed laptop both get large text. Wide screens get a grid of fixed panels;
-// small or short screens a single column that scrolls, so nothing is ever cut there.
-constexpr std::string_view style = R"(<style>
-:root{color-scheme:light dark;--bg:#f4f1ea;--fg:#1d1d1f;--dim:#55524d;--panel:#fffdf8;
---line:#cfc8bb;--mark:#1f5fbf;--markfg:#fff;--done:#25682a;--stop:#8a4b00}
-@media (prefers-color-scheme:dark){:root{--bg:#14161a;--fg:#eceae4;--dim:#b3b0a8;
---panel:#1d2026;--line:#3d424c;--mark:#5b97f2;--markfg:#0b0d10;--done:#7cc67f;--stop:#f0a850}}
-*{box-sizing:border-box;margin:0;padding:0}
-[hidden]{display:none!important}
-html{font-size:clamp(1rem,.8rem + .8vmin,2.2rem)}
-html,body{height:100%}
-body{background:var(--bg);color:var(--fg);font-family:system-ui,-apple-system,"Segoe UI",
-Roboto,"Noto Sans",sans-serif;line-height:1.25;display:flex;flex-direction:column;
-padding:.8rem 1rem;gap:.7rem;overflow:hidden}
-header{display:flex;align-items:baseline;gap:.4rem 1.2rem;flex-wrap:wrap}
-h1{font-size:2.3rem;font-weight:800;letter-spacing:-.01em}
-#actions{font-size:1.35rem;color:var(--dim)}
-#state{order:3;margin-left:auto;font-size:1.25rem;font-weight:700;padding:.15em .6em;
-border-radius:.4em;background:var(--panel);border:2px solid var(--line)}
-body.concluded #state{color:var(--done);border-color:var(--done)}
-body.stopped #state{color:var(--stop);border-color:var(--stop)}
-body.concluded #state,body.stopped #state{font-size:1.8rem;border-width:4px}
-main{flex:1;min-height:0;display:grid;gap:.7rem 1rem;grid-template-columns:2fr 3fr;
-grid-template-rows:auto fit-content(40%) minmax(0,1fr);grid-template-areas:"now next" "held next" "story next"}
-body.setup main{grid-template-columns:1fr;grid-template-rows:1fr;grid-template-areas:"entered"}
-.panel{background:var(--panel);border:2px solid var(--line);border-radius:.6em;
-padding:.5rem .8rem;min-height:0;min-width:0;display:flex;flex-direction:column;overflow:hidden}
-h2{font-size:1.45rem;font-weight:700;color:var(--dim);margin-bottom:.25rem;flex:none}
-#now{grid-area:now;border-color:var(--mark);border-width:4px}
-#now-name{font-size:2.2rem;font-weight:800;color:var(--mark);margin:0;overflow-wrap:anywhere;
-display:-webkit-box;-webkit-box-orient:vertical;-webkit-line-clamp:2;line-clamp:2;
-overflow:hidden;flex:none}
-#now-asked{font-size:1.35rem;min-height:1.25em;flex:none}
-#now-label{font-size:1.45rem;font-weight:700;color:var(--dim)}
-#last{font-size:1.15rem;color:var(--dim);flex:none}
-#next-panel{grid-area:next}
-#held-panel{grid-area:held}
-#story-panel{grid-area:story}
-#entered-panel{grid-area:entered}
-.name{min-width:0;unicode-bidi:isolate}
-ol,ul{list-style:none;min-height:0;overflow:hidden;flex:0 1 auto}
-li{font-size:1.35rem;padding:.12em .3em}
-#next li,#entered li{display:flex;justify-content:space-between;gap:1em;
-border-bottom:1px solid var(--line);border-radius:.3em}
-#next li,#entered li{font-size:1.5rem}
-#next .name,#holders .name,#entered .name{white-space:nowrap;overflow:hidden;
-text-overflow:ellipsis}
-.atb{font-variant-numeric:tabular-nums;color:var(--dim);white-space:nowrap}
-#next li.waiting{background:var(--mark);color:var(--markfg);font-weight:700}
-#next li.waiting .atb{color:var(--markfg)}
-#holders{display:grid;grid-template-columns:repeat(2,minmax(0,1fr));column-gap:1.2em;
-align-content:start}
-#holders li{display:flex}
-#entered{display:grid;grid-template-columns:repeat(auto-fill,minmax(18rem,1fr));column-gap:1.5em;
-align-content:start}
-#story li{overflow-wrap:anywhere;border-bottom:1px solid var(--line)}
-#story li:first-child{font-weight:700}
-.more,.none{color:var(--dim);font-size:1.2rem;flex:none;padding:.1em .3em}
-footer{color:var(--dim);font-size:1.15rem;display:flex;gap:.3em 1.5em;flex-wrap:wrap}
-@media (max-width:700px),(max-height:500px){html,body{height:auto}body{overflow:visible}
-main{display:flex;flex-direction:column}h1{font-size:1.9rem}#state{margin-left:0}
-ol,ul{overflow:visible}.panel{overflow:visible}}
-</style>
-)";
-
-// Hides the items a panel has no room for, last first, and counts them into its "+N more"
-// (with those the page left out, data-more); and keeps the page's age current. Without it the
-// page still shows everything it holds, the panels cutting what does not fit.
-constexpr std::string_view script = R"(<script>
-function fit(){for(const list of document.querySelectorAll("[data-fit]")){
-const items=[...list.children],more=document.getElementById(list.id+"-more");
-items.forEach(i=>{i.hidden=false});more.hidden=false;more.textContent="+0 more";
-const room=list.getBoundingClientRect().bottom+1;let hidden=0;
-for(let k=items.length-1;k>=0&&items[k].getBoundingClientRect().bottom>room;--k){
-items[k].hidden=true;++hidden}
-const left=hidden+Number(list.dataset.more||0);more.textContent="+"+left+" more";
-more.hidden=left===0}}
-function age(){const t=document.querySelector("time");if(!t)return;
-const s=Math.max(0,Math.round((Date.now()-Date.parse(t.dateTime))/1000));
-t.textContent=new Date(t.dateTime).toLocaleTimeString();
-document.getElementById("age").textContent=s<60?s+" s ago":s<3600?Math.floor(s/60)+" min ago":
-Math.floor(s/3600)+" h ago"}
-addEventListener("load",()=>{fit();age();setInterval(age,1000)});addEventListener("resize",fit);
-</script>
-)";
-
-// A served page's own: it hears the server's stream (/events) and swaps its header, main and
-// footer for each new state's, with no reload; its live region says whose turn it is when that
-// changes; its status line says whether the tracker is reachable. A stream that drops is taken
-// up again by the browser; one refused (too many viewers) or ended is tried again every few
-// seconds, so that a battle resumed on the same port is taken up; one silent for 40 s (the
-// tracker sends a sign of life every 15) counts as dropped.
-constexpr std::string_view liveScript = R"(<style>
-#link{order:5;color:var(--dim);font-size:1.15rem}
-#link.lost,#link.over{color:var(--stop);font-weight:700}
-#link.lost{order:-1;font-size:1.35rem}
-.hidden{position:absolute;width:1px;height:1px;overflow:hidden;clip-path:inset(50%)}
-</style>
-<script>
-(()=>{let source,quiet,said="",over=false;
-const el=id=>document.getElementById(id);
-function status(text,kind){const link=el("link");link.textContent=text;link.className=kind}
-function announce(){const turn=el("turn"),now=el("now-name"),asked=el("now-asked"),
-state=el("state"),actions=el("actions"),c=document.body.classList;
-let text=turn?turn.textContent:"";
-if(c.contains("stopped")||c.contains("concluded"))text=(state?state.textContent+". ":"")+text;
-else if(c.contains("setup"))text+=actions?": "+actions.textContent:"";
-else if(now)text+=": "+now.textContent+(asked&&asked.textContent?". "+asked.textContent:"");
-if(text!==said){said=text;el("live").textContent=text}}
-function take(html){const page=new DOMParser().parseFromString(html,"text/html");
-document.title=page.title;document.body.className=page.body.className;
-for(const part of["header","main","footer"]){const was=document.querySelector(part),
-now=page.querySelector(part);if(was&&now)was.replaceWith(document.adoptNode(now))}
-fit();age();announce()}
-function lost(){status("The tracker is not reachable; trying again…","lost")}
-function heard(){clearTimeout(quiet);
-quiet=setTimeout(()=>{source.close();if(!over)lost();connect()},40000)}
-function connect(){source=new EventSource("events");heard();
-source.onopen=()=>{over=false;status("Live","");heard()};
-source.addEventListener("state",e=>{heard();take(e.data)});
-source.addEventListener("alive",heard);
-source.addEventListener("end",()=>{over=true;clearTimeout(quiet);source.close();
-status("The tracker has stopped.","over");setTimeout(connect,3000)});
-source.onerror=()=>{const refused=source.readyState===EventSource.CLOSED;
-if(refused){clearTimeout(quiet);source.close();setTimeout(connect,3000)}
-if(!over)refused?status("The tracker is busy: too many viewers; trying again…","lost"):lost()}}
-addEventListener("load",()=>{announce();connect()})})();
-</script>
-)";
+// The page's style and scripts, built in from src/outputs/page/ so that the page needs nothing
+// beside it; those files hold no comments, since every byte of them goes into the page. The style:
+// sizes are in rem and em over a root size that grows with browser zoom (a rem part) and with the
+// screen (a small vmin part), so a TV across the room and a zoomed laptop both get large text. Wide
+// screens get a grid of fixed panels; small or short screens a single column that scrolls, so
+// nothing is ever cut there. The script hides the items a panel has no room for, last first, and
+// counts them into its "+N more" (with those the page left out, data-more), and keeps the page's
+// age current; without it the page still shows everything it holds, the panels cutting what does
+// not fit.
+//
+// A served page has a style and script of its own: it hears the server's stream (/events) and
+// swaps its header, main and footer for each new state's, with no reload; its live region says
+// whose turn it is when that changes; its status line says whether the tracker is reachable. A
+// stream that drops is taken up again by the browser; one refused (too many viewers) or ended is
+// tried again every few seconds, so that a battle resumed on the same port is taken up; one
+// silent for 40 s (the tracker sends a sign of life every 15) counts as dropped.
+void appendStyle(std::string& to, std::string_view style) {
+  to += "<style>\n";
+  to += style;
+  to += "</style>\n";
+}
+void appendScript(std::string& to, std::string_view script) {
+  to += "<script>\n";
+  to += script;
+  to += "</script>\n";
+}
 
 void appendNameSpan(std::string& to, std::string_view name) {
   to += "<span class=\"name\">";
@@ -564,10 +463,11 @@ std::string BattlePage::page(Refresh refresh) const {
   }
   text += title_;
   text += " — atb-tracker</title>\n";
-  text += style;
-  text += script;
+  appendStyle(text, page::battlePageCss);
+  appendScript(text, page::battlePageJs);
   if (refresh == Refresh::stream) {
-    text += liveScript;
+    appendStyle(text, page::servedPageCss);
+    appendScript(text, page::servedPageJs);
   }
   text += "</head>\n<body class=\"";
   text += kind_;

@@ -14,6 +14,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "console/escape.hpp"
 #include "console/utf8.hpp"
 #include "in_memory.hpp"
+#include "outputs/battle_page.hpp"
 #include "session/session.hpp"
 
 namespace {
@@ -126,6 +128,32 @@ class BattleViewTest : public ::testing::Test {
 const std::set<std::string, std::less<>> pageElements = {
     "!DOCTYPE", "!--", "html", "head", "meta", "title", "style", "script", "body",    "header", "p",
     "h1",       "h2",  "main", "ol",   "ul",   "li",    "span",  "time",   "section", "footer"};
+
+// The page's style sheets and scripts are files built in at build time: each goes into the page
+// whole, byte for byte, between its tags, the file's first and then, for a served page, its own.
+TEST(BattlePageFilesTest, ThePageHoldsItsFilesByteForByte) {
+  const auto element = [](const std::string& tag, const std::string& file) {
+    const std::string text = slurp(fs::path(ATB_PAGE_FILES) / file);
+    EXPECT_FALSE(text.empty()) << file;
+    return "<" + tag + ">\n" + text + "</" + tag + ">\n";
+  };
+  const std::string own = element("style", "battle_page.css") + element("script", "battle_page.js");
+  const std::string served =
+      element("style", "served_page.css") + element("script", "served_page.js");
+  class Page final : public atb::outputs::BattlePage {
+    void show() override {}
+  } page;
+  for (const auto refresh : {atb::outputs::Refresh::reload, atb::outputs::Refresh::stream}) {
+    const std::string text = page.page(refresh);
+    const std::string_view titleEnd = "</title>\n";
+    const std::size_t title = text.find(titleEnd);
+    const std::size_t to = text.find("</head>");
+    ASSERT_TRUE(title != std::string::npos && to != std::string::npos && title < to);
+    const std::size_t from = title + titleEnd.size();
+    EXPECT_EQ(text.substr(from, to - from),
+              refresh == atb::outputs::Refresh::reload ? own : own + served);
+  }
+}
 
 void expectOnlyOwnMarkup(const std::string& text) {
   static const std::regex tag("</?([!A-Za-z][-A-Za-z0-9]*)");
