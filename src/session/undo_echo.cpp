@@ -26,9 +26,8 @@ void UndoEcho::changed(const battle::BattleState& state, const combat::Change& c
   }
 }
 
-void UndoEcho::taken(std::string_view word) {
-  lastNamed_.clear();
-  if (changedName_ && word.starts_with(':')) {
+void UndoEcho::keep(std::string_view word) {
+  if (word.starts_with(':')) {
     const std::size_t slotStart = word.find(' ');
     if (slotStart != std::string_view::npos) {
       const std::size_t slotEnd = word.find(' ', slotStart + 1);
