@@ -806,6 +806,28 @@ TEST_F(SessionTest, RosterAndHelpFollowTheUnitAChangeMoves) {
   }
 }
 
+// :undo says what it took back as the person would have typed it: a change journaled by slot
+// is echoed with the name that told its unit apart then, however the unit was named.
+TEST_F(SessionTest, UndoEchoesAChangeByTheNameItsUnitHad) {
+  const struct {
+    const char* typed;
+    const char* echoed;
+  } cases[] = {
+      {":remove Vex", ":remove Vex"},         {":remove 0", ":remove Vex"},
+      {":set Kol 5", ":set Kol 5"},           {":set 1 5", ":set Kol 5"},
+      {":rename Kol Kal", ":rename Kol Kal"}, {":rename 0 Vex", ":rename Vex Vex"},
+      {":rename 0 vex", ":rename Vex vex"},   {"Yes", "Yes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    std::filesystem::remove(journal);
+    const Transcript shown =
+        run("2\nVex\n98\nKol\n99\n" + std::string(c.typed) + "\n:undo\n:quit\n");
+    EXPECT_NE(shown.err.find("took back \"" + std::string(c.echoed) + "\"\n"), std::string::npos)
+        << shown.err;
+  }
+}
+
 // The table's rules hold after any replay, whatever its last line: a journal resumed right
 // after a change, or replayed for :undo back to that change, reads on as the same words typed in
 // one run. Each row: the journal's lines up to the change and the change, a word that :undo
