@@ -1151,7 +1151,7 @@ const Row rows[] = {
     {"ReadOnlyFileInThePagesPlaceMidBattle", twoUnits,
      [] {
        auto input = makePipe();
-       const id_t nobody = 65534;
+       constexpr id_t nobody = 65534;
        const bool asNobody = geteuid() == 0 && mayStartTrackerAs(nobody);
        if (geteuid() == 0 && !asNobody) {
          // The row holds for root all the same: the file is told apart by what it is, not by
@@ -1161,7 +1161,7 @@ const Row rows[] = {
        }
        Launch how{{},
                   {"--view", "p.html"},
-                  [input, asNobody, nobody](const Scratch&) {
+                  [input, asNobody](const Scratch&) {
                     input->become(0, 0);
                     if (asNobody) {
                       setgroups(0, nullptr);
