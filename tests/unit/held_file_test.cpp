@@ -380,7 +380,11 @@ TEST_F(HeldFileTest, ALockRefusedIsSaidInOneWording) {
     SCOPED_TRACE(output.kind);
     std::string problem;
     EXPECT_EQ(output.open(path.string(), problem), nullptr);
-    EXPECT_EQ(problem, output.kind + quoted + ": " + inUse + ofItsOwn);
+    std::string expected = output.kind + quoted;
+    expected += ": ";
+    expected += inUse;
+    expected += ofItsOwn;
+    EXPECT_EQ(problem, expected);
   }
   EXPECT_EQ(slurp(path), "") << "nothing written into a file another holds";
 }
