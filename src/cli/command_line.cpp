@@ -348,8 +348,10 @@ std::string usageLines() {
     if (option.shown != Shown::battle) {
       continue;
     }
-    std::string piece =
-        "[" + std::string(option.shortName.empty() ? option.name : option.shortName);
+    // Appended piece by piece: GCC 12 optimising warns of an overlapping copy in "[" + string
+    // where there is none (its bug 105329), and the Windows build is optimised.
+    std::string piece = "[";
+    piece += option.shortName.empty() ? option.name : option.shortName;
     if (!option.value.empty()) {
       piece += ' ';
       piece += option.value;
