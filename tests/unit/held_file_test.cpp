@@ -153,25 +153,30 @@ TEST_F(HeldFileTest, AFileReplacedOrRemovedUnderItIsNoticed) {
     std::function<void(const fs::path&)> change;
     HeldFile::AtPath found;
   } cases[] = {
-      {"left alone", [](const fs::path&) {}, HeldFile::AtPath::held},
-      {"written into", [](const fs::path& at) { std::ofstream(at, std::ios::app) << "more\n"; },
-       HeldFile::AtPath::held},
-      {"removed", [](const fs::path& at) { fs::remove(at); }, HeldFile::AtPath::nothing},
-      {"renamed away", [](const fs::path& at) { fs::rename(at, at.string() + ".old"); },
-       HeldFile::AtPath::nothing},
-      // A copy of the same bytes is another file all the same.
-      {"replaced by a copy",
-       [](const fs::path& at) {
-         fs::copy_file(at, at.string() + ".copy");
-         fs::rename(at.string() + ".copy", at);
-       },
-       HeldFile::AtPath::another},
-      {"removed, and another made there",
-       [](const fs::path& at) {
-         fs::remove(at);
-         spit(at, "words\n");
-       },
-       HeldFile::AtPath::another},
+    {"left alone", [](const fs::path&) {}, HeldFile::AtPath::held},
+    {"written into", [](const fs::path& at) { std::ofstream(at, std::ios::app) << "more\n"; },
+     HeldFile::AtPath::held},
+    {"removed", [](const fs::path& at) { fs::remove(at); }, HeldFile::AtPath::nothing},
+    {"renamed away", [](const fs::path& at) { fs::rename(at, at.string() + ".old"); },
+     HeldFile::AtPath::nothing},
+    // A copy of the same bytes is another file all the same.
+    {"replaced by a copy",
+     [](const fs::path& at) {
+       fs::copy_file(at, at.string() + ".copy");
+       fs::rename(at.string() + ".copy", at);
+     },
+     HeldFile::AtPath::another},
+#if !defined(_WIN32)
+    // Not on Windows, where the held file is let go first (below): a file made right after
+    // it is removed may be given its number again (wine reuses the inode's), and so its
+    // identity.
+    {"removed, and another made there",
+     [](const fs::path& at) {
+       fs::remove(at);
+       spit(at, "words\n");
+     },
+     HeldFile::AtPath::another},
+#endif
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
