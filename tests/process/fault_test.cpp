@@ -458,23 +458,16 @@ std::function<Launch()> hugeJournal(const std::string& head, off_t size) {
   };
 }
 
-// Waits until `done`, failing the row if that never comes. (The deadline only turns a hang into
-// a failure.)
-void waitFor(const std::function<bool()>& done, const char* what) {
-  const auto deadline = std::chrono::steady_clock::now() + 120s;
-  while (!done()) {
-    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << what;
-    std::this_thread::sleep_for(1ms);
-  }
-}
-
-// The same, while the tracker `child` runs: should it end first, that is said at once with how
-// it ended, rather than found when the deadline passes. It is left for waitpid to reap.
+// Waits for progress: until `done`, checked every millisecond, however slow the machine. While
+// the tracker `child` runs (-1 for none), its end before then is said at once with how it ended;
+// it is left for waitpid to reap. The deadline only turns a hang into a failure that says what
+// was awaited.
 void waitFor(pid_t child, const std::function<bool()>& done, const char* what) {
   const auto deadline = std::chrono::steady_clock::now() + 120s;
   while (!done()) {
     siginfo_t info{};
-    if (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+    if (child > 0 &&
+        waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
         info.si_pid == child) {
       FAIL() << what << ": the tracker "
              << (info.si_code == CLD_EXITED ? "exited with status " : "was killed by signal ")
@@ -484,14 +477,19 @@ void waitFor(pid_t child, const std::function<bool()>& done, const char* what) {
     std::this_thread::sleep_for(1ms);
   }
 }
+void waitFor(const std::function<bool()>& done, const char* what) { waitFor(-1, done, what); }
 
-// Whether the user and group `id` may start the tracker where it lies: not when a folder above
-// it is closed to others, as root's home folder and a folder made by mktemp -d are.
+// Whether the user and group `id` may start the tracker where it lies and enter the folder the
+// rows run in: not when a folder above either is closed to others, as root's home folder and a
+// folder made by mktemp -d are.
 bool mayStartTrackerAs(id_t id) {
   const pid_t pid = fork();
   if (pid == 0) {
     setgroups(0, nullptr);
-    _exit(setgid(id) == 0 && setuid(id) == 0 && access(ATB_TRACKER, X_OK) == 0 ? 0 : 1);
+    _exit(setgid(id) == 0 && setuid(id) == 0 && access(ATB_TRACKER, X_OK) == 0 &&
+                  access(::testing::TempDir().c_str(), X_OK) == 0
+              ? 0
+              : 1);
   }
   int status = 0;
   waitpid(pid, &status, 0);
