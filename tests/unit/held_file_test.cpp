@@ -69,6 +69,16 @@ class HeldFileTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(folder); }
 
+  // The file at `path` is the one `file` holds, locked (`why` says which it is), with nothing
+  // left beside it.
+  void expectHeldAlone(const HeldFile& file, const char* why) const {
+    EXPECT_EQ(file.atPath(), HeldFile::AtPath::held);
+    EXPECT_TRUE(othersIn(folder, "file").empty()) << othersIn(folder, "file")[0];
+    HeldFile second(path.string());
+    ASSERT_EQ(second.openExisting(), 0);
+    EXPECT_EQ(second.lock(), EWOULDBLOCK) << why;
+  }
+
   // A file at `path` holding `text`, held and locked.
   HeldFile holding(const std::string& text) const {
     spit(path, text);
@@ -202,12 +212,7 @@ TEST_F(HeldFileTest, AReplaceLeavesTheOldOrTheNewWhole) {
   ASSERT_EQ(file.replaceWith(text), 0);
   EXPECT_EQ(slurp(path), text);
   EXPECT_NE(file.identity(), old);
-  EXPECT_EQ(file.atPath(), HeldFile::AtPath::held);
-  EXPECT_TRUE(othersIn(folder, "file").empty()) << othersIn(folder, "file")[0];
-  HeldFile second(path.string());
-  ASSERT_EQ(second.openExisting(), 0);
-  EXPECT_EQ(second.lock(), EWOULDBLOCK) << "the new file is locked";
-  second.close();
+  expectHeldAlone(file, "the new file is locked");
 
   // A folder put at the path cannot be replaced: it is left as it was, and nothing beside it.
 #if defined(_WIN32)
@@ -240,11 +245,7 @@ TEST_F(HeldFileTest, AReplaceThatCannotBeWrittenLeavesTheOld) {
   EXPECT_EQ(error, EFBIG);
   EXPECT_EQ(slurp(path), "old\n");
   EXPECT_EQ(file.identity(), old);
-  EXPECT_EQ(file.atPath(), HeldFile::AtPath::held);
-  EXPECT_TRUE(othersIn(folder, "file").empty()) << othersIn(folder, "file")[0];
-  HeldFile second(path.string());
-  ASSERT_EQ(second.openExisting(), 0);
-  EXPECT_EQ(second.lock(), EWOULDBLOCK) << "the old file is still held";
+  expectHeldAlone(file, "the old file is still held");
 }
 
 // A reader that reads the path while it is replaced again and again finds one text or the other,
